@@ -1,0 +1,45 @@
+#include "modGlobal.h"
+
+#include <algorithm>
+
+#include "platform/paths.h"
+
+namespace velquist {
+
+std::string SkinName;
+std::int16_t SelectedTab = 0;
+
+namespace {
+
+std::string& AppPathStorage() {
+    static std::string folder = platform::ExecutableFolder();
+    return folder;
+}
+
+}  // namespace
+
+const std::string& AppPath() { return AppPathStorage(); }
+
+void SetAppPath(std::string folder) { AppPathStorage() = std::move(folder); }
+
+std::string ProgramPath(std::string_view tail) {
+    std::string path = AppPath();
+    path.append(tail);
+    const char sep = platform::PathSeparator();
+    std::replace_if(
+        path.begin() + static_cast<std::ptrdiff_t>(AppPath().size()), path.end(),
+        [](char c) { return c == '\\' || c == '/'; }, sep);
+    return path;
+}
+
+std::string ClientExeName() { return "Velquist" + std::string(platform::ExeSuffix()); }
+
+std::string UpdaterExeName() { return "update" + std::string(platform::ExeSuffix()); }
+
+std::string SkinFolder() { return ProgramPath("\\Skin\\" + SkinName + "\\"); }
+
+std::string SkinIniPath() { return SkinFolder() + "Skin.ini"; }
+
+std::string ConfigIniPath() { return ProgramPath("\\config.ini"); }
+
+}  // namespace velquist

@@ -1,0 +1,24 @@
+# Shared build helpers.
+
+# Adds ASan/UBSan to a Qt-free target when VELQUIST_SANITIZE is on.
+function(velquist_sanitize target)
+    if(VELQUIST_SANITIZE AND NOT WIN32)
+        target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+        target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    endif()
+endfunction()
+
+# Places an executable in the program folder.
+function(velquist_program_executable target)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${VELQUIST_PROGRAM_DIR}")
+endfunction()
+
+# A GoogleTest executable registered as one CTest test (run under Wine when cross-compiling).
+#   velquist_add_gtest(<name> SOURCES ... LIBS ...)
+function(velquist_add_gtest name)
+    cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+    velquist_sanitize(${name})
+    add_test(NAME ${name} COMMAND ${name})
+endfunction()

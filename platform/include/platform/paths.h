@@ -1,0 +1,40 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace platform {
+
+// The separator the program's own path literals use on this system ('\\' on Windows, '/' elsewhere).
+char PathSeparator();
+
+// ".exe" on Windows, "" elsewhere: "Velquist" + ExeSuffix() is the client's file name.
+std::string_view ExeSuffix();
+
+// Folder of the running executable, without a trailing separator.
+std::string ExecutableFolder();
+
+// True when path names an ordinary file: hidden and system files (Windows) and folders count as absent.
+bool FileExists(const std::string& path);
+
+// True when anything (file or folder) exists at path.
+bool PathExists(const std::string& path);
+
+// Creates the last level of path; its parent must exist.
+bool MakeFolder(const std::string& path);
+
+// Reads a whole file; nullopt when it cannot be read.
+std::optional<std::string> ReadFileBytes(const std::string& path);
+
+// Replaces the file at path with bytes in one step (write beside it, flush, rename over it), keeping the
+// attributes of an existing file (a hidden file stays hidden). Never leaves a half-written file behind.
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+
+// Text conversion between UTF-8 and the system code page used by the profile files and A-form calls.
+// Identity on POSIX.
+std::string Utf8ToAnsi(std::string_view utf8);
+std::string AnsiToUtf8(std::string_view ansi);
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/result.h"
+
+namespace platform {
+
+struct ProcessEntry {
+    std::uint32_t pid = 0;
+    std::string exeName;  // file name of the executable, no folder ("Velquist.exe" / "Velquist")
+};
+
+// A picture of the running processes at one moment (toolhelp on Windows; /proc in ascending pid on
+// Linux). Closed when the object goes.
+class ProcessSnapshot {
+public:
+    // nullopt when no snapshot can be taken.
+    static std::optional<ProcessSnapshot> Take();
+
+    ProcessSnapshot(ProcessSnapshot&& other) noexcept;
+    ProcessSnapshot& operator=(ProcessSnapshot&& other) noexcept;
+    ProcessSnapshot(const ProcessSnapshot&) = delete;
+    ProcessSnapshot& operator=(const ProcessSnapshot&) = delete;
+    ~ProcessSnapshot();
+
+    // Process32First / Process32Next: false when there is no (further) entry.
+    bool First(ProcessEntry& entry);
+    bool Next(ProcessEntry& entry);
+
+private:
+    struct Impl;
+    explicit ProcessSnapshot(Impl* impl);
+    Impl* impl_ = nullptr;
+};
+
+// An owning handle to a process opened for termination (a process handle on Windows, a pidfd on Linux).
+// Empty when the open failed. Closed when the object goes.
+class ProcessHandle {
+public:
+    ProcessHandle() = default;
+    // Opens pid with the terminate right alone; an empty handle when that is refused.
+    static ProcessHandle OpenForTerminate(std::uint32_t pid);
+
+    ProcessHandle(ProcessHandle&& other) noexcept;
+    ProcessHandle& operator=(ProcessHandle&& other) noexcept;
+    ProcessHandle(const ProcessHandle&) = delete;
+    ProcessHandle& operator=(const ProcessHandle&) = delete;
+    ~ProcessHandle();
+
+    bool valid() const;
+    explicit operator bool() const { return valid(); }
+    std::uint32_t pid() const { return pid_; }
+
+    // Ends the process with exit code 0 (Linux: SIGTERM, so it leaves through its normal exit path, then
+    // SIGKILL when it is still there after graceMs).
+    bool Terminate(int graceMs = 3000);
+    // Waits until the process is gone; false when it still runs after timeoutMs.
+    bool WaitGone(int timeoutMs);
+
+private:
+    std::intptr_t handle_ = -1;
+    std::uint32_t pid_ = 0;
+};
+
+// Id of the calling process.
+std::uint32_t CurrentProcessId();
+
+}  // namespace platform
