@@ -1,0 +1,79 @@
+# Shared by the end-to-end scripts: a private X display with a window manager (and optionally a tray
+# host), temporary HOME and XDG folders, and clean-up of everything started.
+#   source tests/lib/xsession.sh; xsession_start [--tray]; ...; (clean-up runs on exit)
+
+xsession_pids=()
+xsession_tmp=""
+
+xsession_cleanup() {
+    local pid
+    for pid in "${xsession_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${xsession_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    [ -n "$xsession_tmp" ] && rm -rf "$xsession_tmp"
+}
+
+# Background a process and have it stopped at exit.
+xsession_track() { xsession_pids+=("$1"); }
+
+xsession_start() {
+    xsession_tmp=$(mktemp -d)
+    trap xsession_cleanup EXIT
+    local fifo="$xsession_tmp/displayfd"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    xsession_track $!
+    local number
+    read -r -t 20 number <"$fifo" || { echo "Xvfb did not start" >&2; return 1; }
+    export DISPLAY=":$number"
+    unset WAYLAND_DISPLAY
+    export QT_QPA_PLATFORM=xcb
+    export HOME="$xsession_tmp/home" XDG_CONFIG_HOME="$xsession_tmp/config" XDG_DATA_HOME="$xsession_tmp/data"
+    export XDG_CONFIG_DIRS="$xsession_tmp/etc-xdg" XDG_RUNTIME_DIR="$xsession_tmp/runtime"
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_DIRS" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    openbox >/dev/null 2>&1 &
+    xsession_track $!
+    if [ "${1:-}" = "--tray" ]; then
+        trayer --edge bottom --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
+        xsession_track $!
+    fi
+    # Wait for the window manager to take the screen.
+    local i
+    for i in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+}
+
+# Waits up to $2 seconds (default 30) for a visible window whose name matches $1; prints its id.
+xsession_wait_window() {
+    local pattern=$1 limit=${2:-30} i id
+    for i in $(seq $((limit * 10))); do
+        id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1)
+        if [ -n "$id" ]; then echo "$id"; return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to $2 seconds for process $1 to end; its exit code is left in xsession_exit_code.
+xsession_wait_exit() {
+    local pid=$1 limit=${2:-20} i
+    for i in $(seq $((limit * 10))); do
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            xsession_exit_code=$?
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# "x y width height" of a window, frame excluded.
+xsession_geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+        /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
