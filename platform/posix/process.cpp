@@ -1,0 +1,181 @@
+// Processes through /proc and pidfds.
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <string_view>
+#include <vector>
+
+#include "platform/process.h"
+
+#ifndef SYS_pidfd_open
+#define SYS_pidfd_open 434
+#endif
+#ifndef SYS_pidfd_send_signal
+#define SYS_pidfd_send_signal 424
+#endif
+
+namespace platform {
+
+namespace {
+
+int PidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0u)); }
+
+int PidfdSendSignal(int fd, int sig) {
+    return static_cast<int>(::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0u));
+}
+
+// The file name of the process's executable; false when it cannot be read (another user's process, a
+// kernel thread, a process that has gone).
+bool ExeName(std::uint32_t pid, std::string& name) {
+    std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    char buffer[PATH_MAX];
+    ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return false;
+    std::string_view path(buffer, static_cast<std::size_t>(n));
+    // An executable that was replaced on disk (as the updater does) reads as "<path> (deleted)".
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.size() > kDeleted.size() && path.substr(path.size() - kDeleted.size()) == kDeleted)
+        path.remove_suffix(kDeleted.size());
+    std::size_t slash = path.rfind('/');
+    name.assign(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return !name.empty();
+}
+
+long long NowMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+struct ProcessSnapshot::Impl {
+    std::vector<std::uint32_t> pids;
+    std::size_t next = 0;
+
+    bool Read(ProcessEntry& entry) {
+        while (next < pids.size()) {
+            std::uint32_t pid = pids[next++];
+            std::string name;
+            if (ExeName(pid, name)) {
+                entry.pid = pid;
+                entry.exeName = std::move(name);
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+ProcessSnapshot::ProcessSnapshot(Impl* impl) : impl_(impl) {}
+
+ProcessSnapshot::ProcessSnapshot(ProcessSnapshot&& other) noexcept : impl_(other.impl_) {
+    other.impl_ = nullptr;
+}
+
+ProcessSnapshot& ProcessSnapshot::operator=(ProcessSnapshot&& other) noexcept {
+    if (this != &other) {
+        delete impl_;
+        impl_ = other.impl_;
+        other.impl_ = nullptr;
+    }
+    return *this;
+}
+
+ProcessSnapshot::~ProcessSnapshot() { delete impl_; }
+
+std::optional<ProcessSnapshot> ProcessSnapshot::Take() {
+    DIR* dir = ::opendir("/proc");
+    if (!dir) return std::nullopt;
+    auto* impl = new Impl;
+    while (const dirent* e = ::readdir(dir)) {
+        std::string_view name(e->d_name);
+        if (name.empty() || name.size() > 10 ||
+            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        unsigned long long pid = std::stoull(std::string(name));
+        if (pid > 0 && pid <= 0xFFFFFFFFull) impl->pids.push_back(static_cast<std::uint32_t>(pid));
+    }
+    ::closedir(dir);
+    std::sort(impl->pids.begin(), impl->pids.end());
+    return ProcessSnapshot(impl);
+}
+
+bool ProcessSnapshot::First(ProcessEntry& entry) {
+    if (!impl_) return false;
+    impl_->next = 0;
+    return impl_->Read(entry);
+}
+
+bool ProcessSnapshot::Next(ProcessEntry& entry) { return impl_ && impl_->Read(entry); }
+
+ProcessHandle ProcessHandle::OpenForTerminate(std::uint32_t pid) {
+    ProcessHandle h;
+    if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return h;
+    int fd = PidfdOpen(static_cast<pid_t>(pid));
+    if (fd < 0) return h;
+    // The terminate right: may we signal it at all? Signal 0 checks without sending.
+    if (PidfdSendSignal(fd, 0) != 0 && errno == EPERM) {
+        ::close(fd);
+        return h;
+    }
+    h.handle_ = fd;
+    h.pid_ = pid;
+    return h;
+}
+
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : handle_(other.handle_), pid_(other.pid_) {
+    other.handle_ = -1;
+    other.pid_ = 0;
+}
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+    if (this != &other) {
+        if (handle_ >= 0) ::close(static_cast<int>(handle_));
+        handle_ = other.handle_;
+        pid_ = other.pid_;
+        other.handle_ = -1;
+        other.pid_ = 0;
+    }
+    return *this;
+}
+
+ProcessHandle::~ProcessHandle() {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool ProcessHandle::valid() const { return handle_ >= 0; }
+
+bool ProcessHandle::Terminate(int graceMs) {
+    if (!valid()) return false;
+    int fd = static_cast<int>(handle_);
+    if (PidfdSendSignal(fd, SIGTERM) != 0) return errno == ESRCH;  // already gone counts as ended
+    if (WaitGone(graceMs)) return true;
+    if (PidfdSendSignal(fd, SIGKILL) != 0) return errno == ESRCH;
+    WaitGone(5000);
+    return true;
+}
+
+bool ProcessHandle::WaitGone(int timeoutMs) {
+    if (!valid()) return true;
+    pollfd p{static_cast<int>(handle_), POLLIN, 0};
+    long long deadline = NowMs() + std::max(timeoutMs, 0);
+    for (;;) {
+        long long left = std::max(0LL, deadline - NowMs());
+        int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+        if (r > 0) return true;
+        if (r == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+
+std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+
+}  // namespace platform
