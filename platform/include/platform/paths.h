@@ -32,6 +32,11 @@ std::optional<std::string> ReadFileBytes(const std::string& path);
 // attributes of an existing file (a hidden file stays hidden). Never leaves a half-written file behind.
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
+// The path of the existing regular file that path names when the last component is compared without
+// regard to letter case, as the Windows file system compares it; path itself when there is none. On
+// Windows the file system already does this, so the path comes back unchanged.
+std::string ResolveExistingPath(const std::string& path);
+
 // Text conversion between UTF-8 and the system code page used by the profile files and A-form calls.
 // Identity on POSIX.
 std::string Utf8ToAnsi(std::string_view utf8);
