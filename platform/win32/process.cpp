@@ -1,0 +1,129 @@
+// Processes through the toolhelp snapshot (ANSI records) and process handles.
+#include "platform/process.h"
+
+// clang-format off
+#include <windows.h>
+#include <tlhelp32.h>
+// clang-format on
+
+#include <cstring>
+
+#include "textconv.h"
+
+// The ANSI process record: 296 bytes in a 32-bit program, 304 in a 64-bit one (its heap id is pointer
+// sized); dwSize always carries this build's own size.
+static_assert(sizeof(PROCESSENTRY32) == (sizeof(void*) == 8 ? 304 : 296), "the ANSI process record");
+
+namespace platform {
+
+namespace {
+
+HANDLE AsHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+}  // namespace
+
+struct ProcessSnapshot::Impl {
+    HANDLE snapshot = INVALID_HANDLE_VALUE;
+    ~Impl() {
+        if (snapshot != INVALID_HANDLE_VALUE) ::CloseHandle(snapshot);
+    }
+    static void Fill(const PROCESSENTRY32& record, ProcessEntry& entry) {
+        entry.pid = record.th32ProcessID;
+        // The characters before the first zero of the 260-byte field.
+        std::size_t length = strnlen(record.szExeFile, sizeof record.szExeFile);
+        entry.exeName = win::FromAnsi(std::string_view(record.szExeFile, length));
+    }
+};
+
+ProcessSnapshot::ProcessSnapshot(Impl* impl) : impl_(impl) {}
+
+ProcessSnapshot::ProcessSnapshot(ProcessSnapshot&& other) noexcept : impl_(other.impl_) {
+    other.impl_ = nullptr;
+}
+
+ProcessSnapshot& ProcessSnapshot::operator=(ProcessSnapshot&& other) noexcept {
+    if (this != &other) {
+        delete impl_;
+        impl_ = other.impl_;
+        other.impl_ = nullptr;
+    }
+    return *this;
+}
+
+ProcessSnapshot::~ProcessSnapshot() { delete impl_; }
+
+std::optional<ProcessSnapshot> ProcessSnapshot::Take() {
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
+    return ProcessSnapshot(new Impl{snapshot});
+}
+
+bool ProcessSnapshot::First(ProcessEntry& entry) {
+    if (!impl_) return false;
+    PROCESSENTRY32 record{};
+    record.dwSize = sizeof record;
+    if (!::Process32First(impl_->snapshot, &record)) return false;
+    Impl::Fill(record, entry);
+    return true;
+}
+
+bool ProcessSnapshot::Next(ProcessEntry& entry) {
+    if (!impl_) return false;
+    PROCESSENTRY32 record{};
+    record.dwSize = sizeof record;
+    if (!::Process32Next(impl_->snapshot, &record)) return false;
+    Impl::Fill(record, entry);
+    return true;
+}
+
+ProcessHandle ProcessHandle::OpenForTerminate(std::uint32_t pid) {
+    ProcessHandle h;
+    // The terminate right decides. The right to wait is asked for along with it where it is granted, so that
+    // WaitGone can tell when the process has ended; without it the handle still terminates.
+    HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, TRUE, pid);
+    if (!process) process = ::OpenProcess(PROCESS_TERMINATE, TRUE, pid);
+    if (!process) return h;
+    h.handle_ = reinterpret_cast<std::intptr_t>(process);
+    h.pid_ = pid;
+    return h;
+}
+
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : handle_(other.handle_), pid_(other.pid_) {
+    other.handle_ = -1;
+    other.pid_ = 0;
+}
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+    if (this != &other) {
+        if (valid()) ::CloseHandle(AsHandle(handle_));
+        handle_ = other.handle_;
+        pid_ = other.pid_;
+        other.handle_ = -1;
+        other.pid_ = 0;
+    }
+    return *this;
+}
+
+ProcessHandle::~ProcessHandle() {
+    if (valid()) ::CloseHandle(AsHandle(handle_));
+}
+
+bool ProcessHandle::valid() const { return handle_ != -1 && handle_ != 0; }
+
+bool ProcessHandle::Terminate(int graceMs) {
+    if (!valid()) return false;
+    // Exit code 0; the end itself follows shortly after the call.
+    if (!::TerminateProcess(AsHandle(handle_), 0)) return false;
+    WaitGone(graceMs);
+    return true;
+}
+
+bool ProcessHandle::WaitGone(int timeoutMs) {
+    if (!valid()) return true;
+    return ::WaitForSingleObject(AsHandle(handle_), timeoutMs < 0 ? 0 : static_cast<DWORD>(timeoutMs)) ==
+           WAIT_OBJECT_0;
+}
+
+std::uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
+
+}  // namespace platform
