@@ -140,7 +140,8 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
     const std::wstring target = WidePath(path);
     const DWORD oldAttributes = GetFileAttributesW(target.c_str());
     const bool existed = oldAttributes != INVALID_FILE_ATTRIBUTES;
-    if (existed && (oldAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    // A folder is no file to replace, and a read-only file refuses writing as the profile call finds it.
+    if (existed && (oldAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return false;
 
     wchar_t tempName[MAX_PATH + 1] = {};
     if (GetTempFileNameW(ParentFolder(target).c_str(), L"ini", 0, tempName) == 0) return false;

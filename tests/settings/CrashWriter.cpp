@@ -1,0 +1,19 @@
+// Rewrites one key of an INI file after another, for ever, until the crash test kills it.
+//   settings_crash_writer <ini file> <ready marker>
+// The ready marker appears after the first completed write.
+#include <string>
+
+#include "CrashFile.h"
+#include "modRWIni.h"
+#include "platform/paths.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) return 2;
+    const std::string file = argv[1];
+    const std::string marker = argv[2];
+    for (unsigned long round = 1;; ++round) {
+        const int key = static_cast<int>(round % crashfile::kKeyCount);
+        velquist::WriteIni(crashfile::kSection, crashfile::KeyName(key), crashfile::Value(round), file);
+        if (round == 1) platform::ReplaceFileAtomically(marker, "ready");
+    }
+}

@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+#include "platform/paths.h"
+
+namespace {
+
+// Linux names files case-sensitively; the program's texts name config.ini in two spellings and mean one file.
+TEST(CaseResolve, LastComponentMatchesWithoutRegardToCase) {
+    TempFolder folder;
+    const std::string lower = folder.File("config.ini");
+    EXPECT_EQ(platform::ResolveExistingPath(folder.File("Config.ini")), folder.File("Config.ini"))
+        << "nothing to find yet";
+    WriteRawFile(lower, "x");
+    EXPECT_EQ(platform::ResolveExistingPath(folder.File("Config.ini")), lower);
+    EXPECT_EQ(platform::ResolveExistingPath(folder.File("CONFIG.INI")), lower);
+    EXPECT_EQ(platform::ResolveExistingPath(lower), lower);
+    EXPECT_EQ(platform::ResolveExistingPath(folder.File("config.ini2")), folder.File("config.ini2"));
+}
+
+TEST(CaseResolve, ExactSpellingWinsAndFoldersDoNotCount) {
+    TempFolder folder;
+    ASSERT_TRUE(platform::MakeFolder(folder.File("skin.ini")));
+    EXPECT_EQ(platform::ResolveExistingPath(folder.File("Skin.INI")), folder.File("Skin.INI"));
+    WriteRawFile(folder.File("SKIN.ini"), "a");
+    WriteRawFile(folder.File("Skin.ini"), "b");
+    EXPECT_EQ(platform::ResolveExistingPath(folder.File("Skin.ini")), folder.File("Skin.ini"));
+    EXPECT_EQ(platform::ResolveExistingPath(folder.File("skin.INI")), folder.File("SKIN.ini"))
+        << "the first spelling in byte order, so the choice is stable";
+}
+
+}  // namespace
