@@ -1,0 +1,45 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+namespace velquist {
+
+// What a user action on the tray icon means to the client.
+enum class TrayEvent { ShowRequest, MenuRequest, Ignored };
+
+// Left click and double click show the main window, right click asks for the menu, the rest is ignored.
+TrayEvent ClassifyTrayActivation(QSystemTrayIcon::ActivationReason reason);
+
+// The tray component `TrayIcon`: an on/off property, an attach operation and three events. The menu is
+// not handed to the system tray: the owner pops it up itself, so it can prepare the items each time.
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    explicit TrayIcon(QObject* parent = nullptr);
+
+    // true shows the icon in the notification area, false removes it.
+    void SetOn(bool on);
+    bool IsOn() const;
+    // Binds the icon to its owner window and sets the tip text.
+    void Attach(QWidget* owner, const QString& tip);
+    QWidget* Owner() const;
+    QString Tip() const;
+    QSystemTrayIcon& icon();
+
+    // Raises the event a system activation of the given kind stands for (tests call it directly).
+    void Activate(QSystemTrayIcon::ActivationReason reason);
+
+signals:
+    void ShowRequest();
+    void MenuRequest();
+    void IgnoredEvent();
+
+private:
+    QSystemTrayIcon icon_;
+    QPointer<QWidget> owner_;
+};
+
+}  // namespace velquist

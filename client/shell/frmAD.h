@@ -1,0 +1,47 @@
+#pragma once
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+
+class QLabel;
+
+namespace velquist {
+
+class WebBrowser;
+
+// The notification pop-up: slides up from zero height at the bottom right of the screen, shows a
+// portal page under a heading, and closes itself a minute after the slide, or at a click on its close
+// picture. Deletes itself when closed.
+class frmAD : public QWidget {
+    Q_OBJECT
+public:
+    // owner is the main window; the pop-up has no frame and no taskbar button of its own.
+    explicit frmAD(QWidget* owner);
+
+    QTimer timAni;
+    QTimer timClose;
+    WebBrowser* web;
+    QLabel* Image1;
+    QLabel* Label1;
+
+    std::int32_t TargetHeight() const { return targetHeight_; }
+
+    // One slide step (what each tick of timAni runs).
+    void timAni_Timer();
+    void timClose_Timer();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Form_Load();
+    void Image1_Click();
+
+    std::int32_t targetHeight_ = 0;
+};
+
+}  // namespace velquist

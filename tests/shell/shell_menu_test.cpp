@@ -1,0 +1,405 @@
+#include <QtTest>
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+
+#include "MessageBox.h"
+#include "Shell.h"
+#include "ShellTestEnv.h"
+#include "WebBrowser.h"
+#include "frmAD.h"
+#include "frmMain.h"
+#include "frmMenu.h"
+#include "mdlRegistry.h"
+#include "modGlobal.h"
+#include "modRWIni.h"
+#include "platform/registry.h"
+#include "velquist/BuildConfig.h"
+
+using namespace velquist;
+
+namespace {
+
+std::optional<std::string> RunValue() {
+    auto key = platform::RegistryKey::Open(platform::RootKey::LocalMachine, kRunKeyMenu);
+    if (!key) return std::nullopt;
+    return key->GetString(kRunValueName);
+}
+
+QString Portal(const char* path) { return QString::fromUtf8(build::kPortalBase) + QString::fromUtf8(path); }
+
+// Chooses the item with the given object name at the next pop-up, recording what the menu showed.
+struct Choice {
+    QString item;
+    bool showVisible = false;
+    bool separatorVisible = false;
+    int popups = 0;
+};
+
+void ChooseNext(Choice& choice) {
+    frmMenu::SetChooserForTesting([&choice](QMenu& menu) -> QAction* {
+        ++choice.popups;
+        choice.showVisible = menu.findChild<QAction*>(QStringLiteral("mnuShow"))->isVisible();
+        choice.separatorVisible = menu.findChild<QAction*>(QStringLiteral("space2"))->isVisible();
+        return choice.item.isEmpty() ? nullptr : menu.findChild<QAction*>(choice.item);
+    });
+}
+
+}  // namespace
+
+class ShellMenuTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void menuHoldsItemsInOrder();
+    void checkMarkFollowsStartupExactlyOne_data();
+    void checkMarkFollowsStartupExactlyOne();
+    void checkMarkIsReadOnceAtFirstUse();
+    void toggleWritesRunValueThenStartup_data();
+    void toggleWritesRunValueThenStartup();
+    void buttonHidesShowItemAndTrayShowsIt();
+    void trayGestures();
+    void linksOpenOutsideAndKeepMainPage();
+    void iconItemChangesNothing();
+    void shortcutKeysTriggerNothing();
+    void updateStartsUpdaterOncePerChoice();
+    void updateMissingOrBrokenTellsUser_data();
+    void updateMissingOrBrokenTellsUser();
+    void quitNoKeepsEverything();
+    void quitYesEndsProgram();
+
+private:
+    QStringList opened_;
+};
+
+void ShellMenuTest::init() {
+    opened_.clear();
+    WebBrowser::SetOpenOutsideHandlerForTesting([this](const QString& address) { opened_ << address; });
+    MessageBox::ClearShown();
+    QFile::remove(test::MachineAutostartFolder() + QStringLiteral("/Velquist.desktop"));
+}
+
+void ShellMenuTest::cleanup() {
+    frmMenu::SetChooserForTesting({});
+    WebBrowser::SetOpenOutsideHandlerForTesting({});
+}
+
+void ShellMenuTest::menuHoldsItemsInOrder() {
+    test::NewProgramFolder(QStringLiteral("order"), false);
+    Shell shell;
+    frmMenu& menu = shell.menu();
+    QCOMPARE(menu.mnuMain->title(), QStringLiteral("主菜单"));
+    QVERIFY(!menu.isVisible());
+    const QList<QPair<QString, QString>> expected = {
+        {"mnuShow", "显示"},
+        {"space2", ""},
+        {"mnuSetStart", "开机启动(&S)"},
+        {"mnuUpdate", "在线升级(&U)..."},
+        {"mnuIcon", "桌面快捷图标(&I)"},
+        {"space1", ""},
+        {"mnuLink0", "Pelmora"},
+        {"mnuLink1", "单位主页"},
+        {"mnuLink2", "个人资料"},
+        {"space1_0", ""},
+        {"mnuHelp", "帮助(&H)\tCtrl+H"},
+        {"mnuAbout", "关于(&A)\tCtrl+A"},
+        {"mnuQuit", "退出(&Q)\tCtrl+Q"},
+    };
+    const QList<QAction*> actions = menu.mnuMain->actions();
+    QCOMPARE(actions.size(), expected.size());
+    for (int i = 0; i < actions.size(); ++i) {
+        QCOMPARE(actions[i]->objectName(), expected[i].first);
+        QCOMPARE(actions[i]->isSeparator(), expected[i].second.isEmpty());
+        if (!actions[i]->isSeparator()) QCOMPARE(actions[i]->text(), expected[i].second);
+        // Shown beside the caption only: no key is bound.
+        QVERIFY(actions[i]->shortcut().isEmpty());
+    }
+    QVERIFY(menu.mnuSetStart->isCheckable());
+    QCOMPARE(menu.mnuTray->title(), QStringLiteral("托盘右键"));
+    QCOMPARE(menu.mnuTray->actions().size(), 1);
+    QCOMPARE(menu.mnuTrayQuit->text(), QStringLiteral("退出(&Q)"));
+}
+
+void ShellMenuTest::checkMarkFollowsStartupExactlyOne_data() {
+    QTest::addColumn<QByteArray>("config");  // "-" for no file
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("1") << QByteArray("[CONFIG]\r\nStartup=1\r\n") << true;
+    QTest::newRow("1 in section Config") << QByteArray("[Config]\r\nStartup=1\r\n") << true;
+    QTest::newRow("0") << QByteArray("[CONFIG]\r\nStartup=0\r\n") << false;
+    QTest::newRow("2") << QByteArray("[CONFIG]\r\nStartup=2\r\n") << false;
+    QTest::newRow("yes") << QByteArray("[CONFIG]\r\nStartup=yes\r\n") << false;
+    QTest::newRow("empty") << QByteArray("[CONFIG]\r\nStartup=\r\n") << false;
+    QTest::newRow("missing key") << QByteArray("[CONFIG]\r\nCloseType=1\r\n") << false;
+    QTest::newRow("missing file") << QByteArray("-") << false;
+}
+
+void ShellMenuTest::checkMarkFollowsStartupExactlyOne() {
+    QFETCH(QByteArray, config);
+    QFETCH(bool, checked);
+    const QString folder = test::NewProgramFolder(QStringLiteral("mark"), false);
+    if (config != "-") test::WriteFile(folder + QStringLiteral("/config.ini"), config);
+    Shell shell;
+    Choice choice;  // dismissed
+    ChooseNext(choice);
+    shell.PopupMainMenuFromTray();
+    QCOMPARE(choice.popups, 1);
+    QCOMPARE(shell.menu().mnuSetStart->isChecked(), checked);
+}
+
+void ShellMenuTest::checkMarkIsReadOnceAtFirstUse() {
+    const QString folder = test::NewProgramFolder(QStringLiteral("once"), false);
+    test::WriteFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=1\r\n");
+    Shell shell;
+    QVERIFY(shell.loadedMenu() == nullptr);
+    QVERIFY(shell.menu().mnuSetStart->isChecked());
+    test::WriteFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=0\r\n");
+    Choice choice;
+    ChooseNext(choice);
+    shell.PopupMainMenuFromTray();
+    QVERIFY(shell.menu().mnuSetStart->isChecked());
+}
+
+void ShellMenuTest::toggleWritesRunValueThenStartup_data() {
+    QTest::addColumn<QString>("folderName");
+    QTest::addColumn<QByteArray>("startup");
+    QTest::newRow("plain folder, off-on-off") << QStringLiteral("Orrinda") << QByteArray("0");
+    QTest::newRow("folder with a space, on-off-on") << QStringLiteral("Program Files") << QByteArray("1");
+    QTest::newRow("Chinese folder, off-on-off") << QStringLiteral("会员客户端") << QByteArray("0");
+    QTest::newRow("Chinese folder with a space, on-off-on")
+        << QStringLiteral("会员 客户端") << QByteArray("1");
+}
+
+void ShellMenuTest::toggleWritesRunValueThenStartup() {
+    QFETCH(QString, folderName);
+    QFETCH(QByteArray, startup);
+    const QString folder = test::NewProgramFolder(folderName, false);
+    test::MachineAutostartFolder();
+    test::WriteFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=" + startup + "\r\n");
+    const std::string ini = ProgramPath("\\config.ini");
+    const std::string expected = "\"" + AppPath() + "/Velquist \" /start";
+    QCOMPARE(std::string(QFile::encodeName(folder).constData()), AppPath());
+
+    Shell shell;
+    Choice choice{QStringLiteral("mnuSetStart")};
+    ChooseNext(choice);
+    bool on = startup == "1";
+    for (int round = 0; round < 2; ++round) {
+        shell.PopupMainMenuFromTray();
+        on = !on;
+        QCOMPARE(shell.menu().mnuSetStart->isChecked(), on);
+        QCOMPARE(ReadIni("CONFIG", "Startup", ini), std::string(on ? "1" : "0"));
+        const std::optional<std::string> value = RunValue();
+        if (on) {
+            QVERIFY(value.has_value());
+            QCOMPARE(QByteArray::fromStdString(*value), QByteArray::fromStdString(expected));
+        } else {
+            QVERIFY(!value.has_value());
+        }
+    }
+}
+
+void ShellMenuTest::buttonHidesShowItemAndTrayShowsIt() {
+    test::NewProgramFolder(QStringLiteral("visibility"), false);
+    Shell shell;
+    Choice choice;
+    ChooseNext(choice);
+    shell.PopupMainMenuFromButton();
+    QVERIFY(!choice.showVisible);
+    QVERIFY(!choice.separatorVisible);
+    shell.tray().Activate(QSystemTrayIcon::Context);
+    QCOMPARE(choice.popups, 2);
+    QVERIFY(choice.showVisible);
+    QVERIFY(choice.separatorVisible);
+    shell.PopupMainMenuFromButton();
+    QVERIFY(!choice.showVisible);
+    QVERIFY(!choice.separatorVisible);
+}
+
+void ShellMenuTest::trayGestures() {
+    test::NewProgramFolder(QStringLiteral("gestures"));
+    Shell shell;
+    frmMain window(&shell);
+    QVERIFY(shell.tray().IsOn());
+    QCOMPARE(shell.tray().Tip(), QStringLiteral("Orrinda"));
+    QCOMPARE(shell.tray().Owner(), static_cast<QWidget*>(&window));
+    window.show();
+    window.hide();
+    Choice choice;
+    ChooseNext(choice);
+    shell.tray().Activate(QSystemTrayIcon::MiddleClick);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(choice.popups, 0);
+    shell.tray().Activate(QSystemTrayIcon::Trigger);
+    QVERIFY(window.isVisible());
+    window.hide();
+    shell.tray().Activate(QSystemTrayIcon::DoubleClick);
+    QVERIFY(window.isVisible());
+    window.hide();
+    choice.item = QStringLiteral("mnuShow");
+    shell.tray().Activate(QSystemTrayIcon::Context);
+    QCOMPARE(choice.popups, 1);
+    QVERIFY(window.isVisible());
+    window.close();
+    QVERIFY(!shell.tray().IsOn());
+}
+
+void ShellMenuTest::linksOpenOutsideAndKeepMainPage() {
+    test::NewProgramFolder(QStringLiteral("links"));
+    Shell shell;
+    frmMain window(&shell);
+    const QString page = window.web().RequestedAddress();
+    Choice choice;
+    ChooseNext(choice);
+    for (const char* item : {"mnuLink0", "mnuLink1", "mnuLink2", "mnuHelp"}) {
+        choice.item = QString::fromLatin1(item);
+        shell.PopupMainMenuFromTray();
+    }
+    const QStringList expected = {Portal(""), Portal("/ckcompany.php"), Portal("/cp.php?ac=profile"),
+                                  Portal("/space-1-do-blog-classid-692-view-me")};
+    QCOMPARE(opened_, expected);
+    QVERIFY(!opened_.first().endsWith(QLatin1Char('/')));
+    QCOMPARE(window.web().RequestedAddress(), page);
+}
+
+void ShellMenuTest::iconItemChangesNothing() {
+    const QString folder = test::NewProgramFolder(QStringLiteral("icon"));
+    Shell shell;
+    frmMain window(&shell);
+    bool ended = false;
+    shell.SetProcessEndForTesting([&ended] { ended = true; });
+    Choice choice{QStringLiteral("mnuIcon")};
+    ChooseNext(choice);
+    shell.PopupMainMenuFromTray();
+    QVERIFY(!MessageBox::LastShown().has_value());
+    QVERIFY(opened_.isEmpty());
+    QVERIFY(!ended);
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/config.ini")));
+    QVERIFY(!RunValue().has_value());
+}
+
+void ShellMenuTest::shortcutKeysTriggerNothing() {
+    test::NewProgramFolder(QStringLiteral("keys"));
+    Shell shell;
+    frmMain window(&shell);
+    bool ended = false;
+    shell.SetProcessEndForTesting([&ended] { ended = true; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    shell.menu();
+    for (Qt::Key key : {Qt::Key_H, Qt::Key_A, Qt::Key_Q}) QTest::keyClick(&window, key, Qt::ControlModifier);
+    QTest::qWait(50);
+    QVERIFY(!MessageBox::LastShown().has_value());
+    QVERIFY(opened_.isEmpty());
+    QVERIFY(!ended);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void ShellMenuTest::updateStartsUpdaterOncePerChoice() {
+    const QString folder = test::NewProgramFolder(QStringLiteral("升级 folder"), false);
+    const QString marker = folder + QStringLiteral("/started.txt");
+    test::WriteFile(folder + QStringLiteral("/update"), "#!/bin/sh\necho \"$# $(pwd)\" >> started.txt\n");
+    QFile::setPermissions(folder + QStringLiteral("/update"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Shell shell;
+    Choice choice{QStringLiteral("mnuUpdate")};
+    ChooseNext(choice);
+    shell.PopupMainMenuFromTray();
+    QTRY_VERIFY(QFile::exists(marker));
+    shell.PopupMainMenuFromTray();
+    auto lines = [&marker] {
+        QFile file(marker);
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    QTRY_COMPARE(lines().size(), 2);
+    QTest::qWait(200);
+    QCOMPARE(lines().size(), 2);
+    // No arguments; the program folder as working folder.
+    QCOMPARE(lines().first(), QStringLiteral("0 ") + folder);
+    QVERIFY(!MessageBox::LastShown().has_value());
+}
+
+void ShellMenuTest::updateMissingOrBrokenTellsUser_data() {
+    QTest::addColumn<bool>("present");
+    QTest::newRow("missing") << false;
+    QTest::newRow("not startable") << true;
+}
+
+void ShellMenuTest::updateMissingOrBrokenTellsUser() {
+    QFETCH(bool, present);
+    const QString folder = test::NewProgramFolder(QStringLiteral("noupdate"), false);
+    if (present) {
+        test::WriteFile(folder + QStringLiteral("/update"), "not a program");
+        QFile::setPermissions(folder + QStringLiteral("/update"), QFile::ReadOwner | QFile::WriteOwner);
+    }
+    Shell shell;
+    Choice choice{QStringLiteral("mnuUpdate")};
+    ChooseNext(choice);
+    MessageBox::SetNextAnswer(QMessageBox::Ok);
+    shell.PopupMainMenuFromTray();
+    const auto shown = MessageBox::LastShown();
+    QVERIFY(shown.has_value());
+    QCOMPARE(shown->title, QStringLiteral("Orrinda"));
+    QCOMPARE(shown->icon, QMessageBox::Warning);
+    QVERIFY(shown->text.contains(QStringLiteral("升级程序")));
+    QVERIFY(shown->text.contains(folder + QStringLiteral("/update")));
+}
+
+void ShellMenuTest::quitNoKeepsEverything() {
+    test::NewProgramFolder(QStringLiteral("quitno"));
+    Shell shell;
+    frmMain window(&shell);
+    window.show();
+    bool ended = false;
+    shell.SetProcessEndForTesting([&ended] { ended = true; });
+    Choice choice{QStringLiteral("mnuQuit")};
+    ChooseNext(choice);
+    MessageBox::SetNextAnswer(QMessageBox::No);
+    shell.PopupMainMenuFromTray();
+    const auto shown = MessageBox::LastShown();
+    QVERIFY(shown.has_value());
+    QCOMPARE(shown->text, QStringLiteral("是否确认退出？"));
+    QCOMPARE(shown->title, QStringLiteral("Orrinda"));
+    QCOMPARE(shown->icon, QMessageBox::Question);
+    QCOMPARE(shown->buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(!ended);
+    QVERIFY(window.isVisible());
+    QVERIFY(shell.tray().IsOn());
+    QVERIFY(shell.loadedMenu() != nullptr);
+}
+
+void ShellMenuTest::quitYesEndsProgram() {
+    test::NewProgramFolder(QStringLiteral("quityes"));
+    Shell shell;
+    frmMain window(&shell);
+    window.show();
+    shell.OpenNotification();
+    QPointer<frmAD> popup = shell.notification();
+    QVERIFY(popup != nullptr);
+    bool ended = false;
+    bool trayGoneBeforeEnd = false;
+    bool mainClosedBeforeEnd = false;
+    shell.SetProcessEndForTesting([&] {
+        ended = true;
+        trayGoneBeforeEnd = !shell.tray().IsOn();
+        mainClosedBeforeEnd = !window.isVisible();
+    });
+    Choice choice{QStringLiteral("mnuQuit")};
+    ChooseNext(choice);
+    MessageBox::SetNextAnswer(QMessageBox::Yes);
+    shell.PopupMainMenuFromButton();
+    QVERIFY(ended);
+    QVERIFY(trayGoneBeforeEnd);
+    QVERIFY(mainClosedBeforeEnd);
+    QTRY_VERIFY(popup == nullptr);
+    QTRY_VERIFY(shell.loadedMenu() == nullptr);
+    // Later requests to end (a termination signal, the loop's end) do not run it again.
+    ended = false;
+    shell.ExitProgram();
+    QVERIFY(!ended);
+}
+
+VQ_SHELL_TEST_MAIN(ShellMenuTest)
+#include "shell_menu_test.moc"
