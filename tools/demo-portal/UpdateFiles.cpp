@@ -1,0 +1,54 @@
+#include "UpdateFiles.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace portal {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool SegmentsAreSafe(std::string_view relative) {
+    if (relative.find('\\') != std::string_view::npos || relative.find('\0') != std::string_view::npos)
+        return false;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t slash = relative.find('/', start);
+        const std::string_view segment = relative.substr(start, slash - start);
+        if (segment.empty() || segment == "." || segment == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
+}
+
+bool IsInside(const fs::path& root, const fs::path& file) {
+    const auto r = std::distance(root.begin(), root.end());
+    const auto f = std::distance(file.begin(), file.end());
+    return f > r && std::equal(root.begin(), root.end(), file.begin());
+}
+
+}  // namespace
+
+UpdateFile ResolveUpdateFile(const fs::path& root, std::string_view relative) {
+    if (relative.empty()) return {UpdateLookup::Missing, {}};
+    if (!SegmentsAreSafe(relative)) return {UpdateLookup::Refused, {}};
+    std::error_code ec;
+    const fs::path canonicalRoot = fs::canonical(root, ec);
+    if (ec) return {UpdateLookup::Missing, {}};
+    const fs::path file = fs::canonical(canonicalRoot / fs::path(std::string(relative)), ec);
+    if (ec) return {UpdateLookup::Missing, {}};
+    if (!IsInside(canonicalRoot, file)) return {UpdateLookup::Refused, {}};
+    if (!fs::is_regular_file(file, ec)) return {UpdateLookup::Missing, {}};
+    return {UpdateLookup::Found, file};
+}
+
+const char* UpdateContentType(const fs::path& file) {
+    std::string ext = file.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".ini" || ext == ".txt") return "text/plain; charset=utf-8";
+    return "application/octet-stream";
+}
+
+}  // namespace portal
