@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "modFunction.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct ListCase {
+    const char* why;
+    std::string text;
+    Lines lines;
+};
+
+TEST(SplitVersionList, SplitsAtCrLfOnlyAndTurnsBackslashesIntoSlashes) {
+    const ListCase cases[] = {
+        {"version and two files",
+         "1.2.0.7\r\nVelquist.exe\r\nSkin\\default\\Skin.ini",
+         {"1.2.0.7", "Velquist.exe", "Skin/default/Skin.ini"}},
+        {"LF alone separates nothing", "1.2.0.7\nVelquist.exe", {"1.2.0.7\nVelquist.exe"}},
+        {"CR alone separates nothing", "1.2.0.7\rVelquist.exe", {"1.2.0.7\rVelquist.exe"}},
+        {"a final CR LF adds an empty entry", "1.0\r\na.txt\r\n", {"1.0", "a.txt", ""}},
+        {"empty lines in the middle count", "1.0\r\n\r\na.txt", {"1.0", "", "a.txt"}},
+        {"backslashes in line 0 too", "1\\2", {"1/2"}},
+        {"version only", "1.0", {"1.0"}},
+        {"CR CR LF keeps the first CR", "1.0\r\r\nx", {"1.0\r", "x"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(updater::SplitVersionList(c.text), c.lines) << c.why;
+    }
+}
+
+TEST(SameVersion, ComparesExactlyAfterTrimmingSpaces) {
+    EXPECT_TRUE(updater::SameVersion("  1.2.0.7 ", "1.2.0.7"));
+    EXPECT_TRUE(updater::SameVersion("1.2.0.7", "1.2.0.7"));
+    EXPECT_FALSE(updater::SameVersion("1.2.0.10", "1.2.0.9"));
+    EXPECT_FALSE(updater::SameVersion("1.2.0.8", "1.2.0.9")) << "older also differs";
+    EXPECT_FALSE(updater::SameVersion("1.2.0.9", "未知"));
+    EXPECT_FALSE(updater::SameVersion("1.2.0.7\t", "1.2.0.7")) << "only spaces are trimmed";
+    EXPECT_FALSE(updater::SameVersion("V1", "v1")) << "letter case counts";
+    EXPECT_EQ(updater::TrimSpaces("   "), "");
+}
+
+TEST(EntryPlaces, SourceAddressAndTargetFolder) {
+    EXPECT_EQ(updater::SourceAddress("http://h:1", "Skin/default/Skin.ini"),
+              "http://h:1/soft/Velquist/Skin/default/Skin.ini");
+    EXPECT_EQ(updater::SourceAddress("http://h:1", ""), "http://h:1/soft/Velquist/");
+    EXPECT_EQ(updater::TargetFolder("/p", "Velquist.exe"), "/p");
+    EXPECT_EQ(updater::TargetFolder("/p", "Skin/default/Skin.ini"), "/p/Skin/default");
+    EXPECT_EQ(updater::EntryFileName("Skin/default/Skin.ini"), "Skin.ini");
+    EXPECT_EQ(updater::EntryFolderPart("Velquist.exe"), "");
+}
+
+}  // namespace

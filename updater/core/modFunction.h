@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The updater's text helpers: size and progress texts, the version list, entry addresses. Pure functions on
+// UTF-8 std::string; nothing throws.
+namespace updater {
+
+// A short size text: "1023b", "1k", "1.5M", "0.5G" (decimals rounded half away from zero, ".0" removed).
+std::string FormatSize(std::int32_t bytes);
+
+// The progress status: the fraction as a whole percentage, " of ", the size text ("46% of 1.5M").
+std::string ProgressText(float fraction, std::int32_t total);
+
+// The fraction as a whole percentage with "%", rounded half away from zero on its 7 significant digits.
+std::string PercentText(float fraction);
+
+// The query number of a version-list fetch for a pseudo-random r in [0, 1): 1 to 9999.
+int QueryNumber(double r);
+// A fresh query number from a generator seeded with the current time.
+int FreshQueryNumber();
+
+// The fetched version list: every "\" becomes "/", then the text is split at CR LF (a lone LF splits
+// nothing). Every piece counts, empty ones included.
+std::vector<std::string> SplitVersionList(std::string text);
+
+// The text without the spaces at its two ends (only spaces; tabs and line breaks stay).
+std::string TrimSpaces(const std::string& text);
+
+// Line 0 of the list against the installed version: equal once spaces at both ends are removed, exactly.
+bool SameVersion(const std::string& listed, const std::string& installed);
+
+// Where entry e of the list is fetched from: base + "/soft/Velquist/" + e.
+std::string SourceAddress(const std::string& portalBase, const std::string& entry);
+
+// The part of e before its last "/" ("" when e has none).
+std::string EntryFolderPart(const std::string& entry);
+// The part of e after its last "/" (the file name).
+std::string EntryFileName(const std::string& entry);
+
+// Where entry e is saved: the program folder, or the program folder + "/" + the folder part of e.
+std::string TargetFolder(const std::string& programFolder, const std::string& entry);
+
+}  // namespace updater
