@@ -1,0 +1,96 @@
+// Process lookup details of the Linux side: /proc names, pidfd rights, SIGTERM before SIGKILL.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "modFindProcess.h"
+#include "platform/process.h"
+#include "support.h"
+
+namespace ostest {
+void ExpectEndedByTerminate(const ExitInfo& exit) {
+    EXPECT_TRUE(exit.signaled);
+    EXPECT_EQ(exit.code, SIGTERM);
+}
+}  // namespace ostest
+
+using namespace ostest;
+using velquist::FindProcess;
+using velquist::NameCompare;
+
+namespace {
+
+std::string Tagged(const std::string& stem) { return stem + "-" + std::to_string(::getpid()); }
+
+TEST(ProcessLinux, ProcessThatIgnoresSigtermIsKilledAfterTheBound) {
+    TempDir temp;
+    fs::path program = temp.path() / Tagged("Velquist");
+    CopyHelper(program);
+    auto child = Child::Start(program, {"ignore-term"});
+    ASSERT_TRUE(child);
+    ASSERT_EQ(child->ReadLine(), "ready");
+    platform::ProcessHandle h = FindProcess(Tagged("Velquist"), NameCompare::Exact);
+    ASSERT_TRUE(h.valid());
+    EXPECT_TRUE(h.Terminate(200));
+    auto exit = child->Wait(5000);
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->signaled);
+    EXPECT_EQ(exit->code, SIGKILL);
+}
+
+TEST(ProcessLinux, ReplacedExecutableKeepsItsName) {
+    // The updater replaces the client's file while it runs: /proc then shows "<path> (deleted)".
+    TempDir temp;
+    fs::path program = temp.path() / Tagged("Velquist");
+    CopyHelper(program);
+    auto child = Child::Start(program);
+    ASSERT_TRUE(child);
+    child->ReadLine();
+    fs::remove(program);
+    CopyHelper(program);
+    platform::ProcessHandle h = FindProcess(Tagged("Velquist"), NameCompare::Exact);
+    ASSERT_TRUE(h.valid());
+    EXPECT_EQ(h.pid(), child->pid());
+}
+
+TEST(ProcessLinux, ProcessWeMayNotSignalGivesAnEmptyHandle) {
+    if (::geteuid() != 0) {
+        // Process 1 belongs to another user here.
+        EXPECT_FALSE(platform::ProcessHandle::OpenForTerminate(1).valid());
+        return;
+    }
+    // As root: a child that gives up root may not signal us.
+    pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        bool opened = platform::ProcessHandle::OpenForTerminate(static_cast<std::uint32_t>(parent)).valid();
+        bool lookup =
+            FindProcess(fs::read_symlink("/proc/self/exe").filename().string(), NameCompare::Exact).pid() ==
+            static_cast<std::uint32_t>(parent);
+        ::_exit(opened || lookup ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ProcessLinux, SnapshotIsInAscendingProcessIdOrder) {
+    auto snapshot = platform::ProcessSnapshot::Take();
+    ASSERT_TRUE(snapshot);
+    platform::ProcessEntry entry;
+    std::uint32_t last = 0;
+    int count = 0;
+    for (bool more = snapshot->First(entry); more; more = snapshot->Next(entry), ++count) {
+        EXPECT_GT(entry.pid, last);
+        EXPECT_FALSE(entry.exeName.empty());
+        EXPECT_EQ(entry.exeName.find('/'), std::string::npos);
+        last = entry.pid;
+    }
+    EXPECT_GT(count, 0);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// Shortcuts on Linux: executable desktop entries in a temporary home.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "modShellLink.h"
+#include "platform/shelllink.h"
+#include "support.h"
+
+using namespace ostest;
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ShortcutsLinux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = temp_.path() / "home";
+        fs::create_directories(home_ / ".local/share");
+        fs::create_directories(home_ / ".config");
+        SetEnv("HOME", Str(home_));
+        UnsetEnv("XDG_DATA_HOME");
+        UnsetEnv("XDG_CONFIG_HOME");
+        SetEnv("XDG_DATA_DIRS", Str(temp_.path() / "shared"));
+        SetEnv("XDG_CONFIG_DIRS", Str(temp_.path() / "xdg"));
+        target_ = Str(temp_.path() / U8("奥林达 Program/velquist"));
+        CopyHelper(U8(target_));
+    }
+    void Make(std::int32_t kind) { velquist::CreateShellLink(kind, "Orrinda", target_); }
+    std::size_t FilesIn(const fs::path& folder) const {
+        std::error_code ec;
+        std::size_t n = 0;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) ++n;
+        return n;
+    }
+
+    TempDir temp_;
+    fs::path home_;
+    std::string target_;
+};
+
+TEST_F(ShortcutsLinux, DesktopUnderItsChineseNameFirstThenEnglish) {
+    fs::create_directories(home_ / "Desktop");
+    Make(1);
+    EXPECT_TRUE(fs::exists(home_ / "Desktop/Orrinda.desktop"));
+    EXPECT_FALSE(fs::exists(home_ / U8("桌面")));
+
+    fs::remove_all(home_ / "Desktop");
+    fs::create_directories(home_ / U8("桌面"));
+    fs::create_directories(home_ / "Desktop");
+    Make(1);
+    EXPECT_TRUE(fs::exists(home_ / U8("桌面/Orrinda.desktop")));
+    EXPECT_EQ(FilesIn(home_ / "Desktop"), 0u);
+}
+
+TEST_F(ShortcutsLinux, EntryStartsTheTargetAndIsExecutable) {
+    fs::create_directories(home_ / "Desktop");
+    Make(1);
+    fs::path entry = home_ / "Desktop/Orrinda.desktop";
+    std::string content = ReadAll(entry);
+    EXPECT_NE(content.find("[Desktop Entry]\n"), std::string::npos);
+    EXPECT_NE(content.find("Type=Application\n"), std::string::npos);
+    EXPECT_NE(content.find("Name=Orrinda\n"), std::string::npos);
+    // The target quoted as one argument, nothing after it.
+    EXPECT_NE(content.find("Exec=\"" + target_ + "\"\n"), std::string::npos) << content;
+    struct stat st {};
+    ASSERT_EQ(::stat(Str(entry).c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+}
+
+TEST_F(ShortcutsLinux, MenuAndStartupFolders) {
+    Make(4);
+    EXPECT_TRUE(fs::exists(home_ / ".local/share/applications/Orrinda.desktop"));
+    Make(2);
+    EXPECT_TRUE(fs::exists(home_ / ".config/autostart/Orrinda.desktop"));
+    SetEnv("XDG_DATA_HOME", Str(temp_.path() / "data"));
+    fs::create_directories(temp_.path() / "data");
+    Make(3);
+    EXPECT_TRUE(fs::exists(temp_.path() / "data/applications/Orrinda.desktop"));
+}
+
+TEST_F(ShortcutsLinux, MissingFolderMakesNothing) {
+    const std::string parent = "$(Programs)";
+    // Neither desktop folder: both calls return 0 and nothing is made anywhere.
+    EXPECT_EQ(platform::fCreateShellLink("..\\\\..\\\\桌面", "Orrinda", target_, "", true, parent), 0);
+    EXPECT_EQ(platform::fCreateShellLink("..\\\\..\\\\Desktop", "Orrinda", target_, "", true, parent), 0);
+    EXPECT_FALSE(fs::exists(home_ / "Desktop"));
+    // The applications folder's parent is missing.
+    SetEnv("XDG_DATA_HOME", Str(temp_.path() / "missing"));
+    EXPECT_EQ(platform::fCreateShellLink("..", "Orrinda", target_, "", true, parent), 0);
+    EXPECT_FALSE(fs::exists(temp_.path() / "missing"));
+    // Folders that have no place here, and names that would leave the folder.
+    fs::create_directories(home_ / "Desktop");
+    EXPECT_EQ(platform::fCreateShellLink("..\\..\\..\\Desktop", "Orrinda", target_, "", true, parent), 0);
+    EXPECT_EQ(platform::fCreateShellLink("..\\..\\Desktop", "../Orrinda", target_, "", true, parent), 0);
+    EXPECT_EQ(platform::fCreateShellLink("..\\..\\Desktop", "Orrinda", target_, "", true, "$(AppPath)"), 0);
+    EXPECT_EQ(FilesIn(home_ / "Desktop"), 0u);
+    EXPECT_NE(platform::fCreateShellLink("..\\..\\Desktop", "Orrinda", target_, "", true, parent), 0);
+}
+
+}  // namespace

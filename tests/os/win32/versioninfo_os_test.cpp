@@ -1,0 +1,1 @@
+// The Windows side reads the record through the version calls; the common tests cover it.
