@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,10 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     int get() const { return fd_; }
+    void Reset(int fd) {
+        Close();
+        fd_ = fd;
+    }
     // Closes now and reports whether the close succeeded (a late write error shows here).
     bool Close() {
         const int fd = fd_;
@@ -70,6 +77,29 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The process's file mode mask, read without changing it (umask() would change it for every thread for a
+// moment).
+mode_t CurrentUmask() {
+    FileDescriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    char buffer[4096];
+    const ssize_t got = fd.get() >= 0 ? ::read(fd.get(), buffer, sizeof buffer - 1) : -1;
+    if (got > 0) {
+        buffer[got] = '\0';
+        if (const char* line = std::strstr(buffer, "\nUmask:")) {
+            return static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8));
+        }
+    }
+    return 022;
+}
+
+std::string RandomSuffix() {
+    static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()) << 32};
+    constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string suffix(8, '0');
+    for (char& c : suffix) c = kDigits[random() % 36];
+    return suffix;
+}
+
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -105,7 +135,7 @@ std::string ExecutableFolder() {
     }
 }
 
-bool FileExists(const std::string& path) { return !path.empty() && IsRegularFile(path); }
+bool FileExists(const std::string& path) { return !path.empty() && IsRegularFile(ResolveExistingPath(path)); }
 
 bool PathExists(const std::string& path) {
     struct stat st {};
@@ -147,29 +177,42 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
 
     const std::string folder = ParentFolder(target);
     const auto slash = target.find_last_of('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = folder + "/." + name + ".XXXXXX";
-    FileDescriptor fd(::mkstemp(temp.data()));
-    if (fd.get() < 0) return false;
+    const std::string hiddenPrefix =
+        folder + "/." + (slash == std::string::npos ? target : target.substr(slash + 1));
 
-    bool ok = WriteAll(fd.get(), bytes);
-    if (ok) {
-        const mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~[] {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            return mask;
-        }());
-        ok = ::fchmod(fd.get(), mode) == 0;
-        if (existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-            // Best effort: only a privileged process may hand the file to its old owner.
-            [[maybe_unused]] const int ignored = ::fchown(fd.get(), old.st_uid, old.st_gid);
-        }
+    // The new content is written to a file without a name where the system allows it, so that a process
+    // that dies while writing leaves nothing behind; it gets a name only to be renamed over the old file.
+    FileDescriptor fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    const bool unnamed = fd.get() >= 0;
+    std::string temp;
+    if (!unnamed) {
+        temp = hiddenPrefix + ".XXXXXX";
+        fd.Reset(::mkstemp(temp.data()));
+        if (fd.get() < 0) return false;
+    }
+
+    // An existing file keeps its mode; a new one gets what the mask leaves of 0666, as open() would give.
+    const mode_t mode = existed ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
+    bool ok = WriteAll(fd.get(), bytes) && ::fchmod(fd.get(), mode) == 0;
+    if (ok && existed && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+        // Best effort: only a privileged process may hand the file to its old owner.
+        [[maybe_unused]] const int ignored = ::fchown(fd.get(), old.st_uid, old.st_gid);
     }
     ok = ok && ::fsync(fd.get()) == 0;
+    if (ok && unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+        ok = false;
+        for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
+            temp = hiddenPrefix + "." + RandomSuffix();
+            ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (!ok && errno != EEXIST) break;
+        }
+        if (!ok) temp.clear();
+    }
     ok = fd.Close() && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
-        ::unlink(temp.c_str());
+        if (!temp.empty()) ::unlink(temp.c_str());
         return false;
     }
     // Make the rename itself durable.

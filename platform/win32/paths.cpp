@@ -149,30 +149,43 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
 
     bool ok = false;
     {
-        FileHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+        FileHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, TRUNCATE_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        // While it is written the file is marked for deletion, so that a process that dies meanwhile
+        // leaves nothing behind; the mark goes once the content is complete and flushed.
+        FILE_DISPOSITION_INFO dispose{TRUE};
+        const bool marked = file.valid() && SetFileInformationByHandle(file.get(), FileDispositionInfo,
+                                                                       &dispose, sizeof dispose) != 0;
         ok = file.valid() && WriteAll(file.get(), bytes) && FlushFileBuffers(file.get()) != 0;
+        if (ok && marked) {
+            dispose.DeleteFile = FALSE;
+            ok = SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose) != 0;
+        }
         ok = file.Close() && ok;
     }
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (ok && existed && (oldAttributes & kKept) != 0) {
+        // The new file takes over the old one's attributes before it takes its place: a hidden file stays
+        // hidden from the first moment.
+        ok = SetFileAttributesW(temp.c_str(), oldAttributes & kKept) != 0;
+    }
+    if (ok) {
+        // A rename over the old file is one step on both NTFS and Wine; ReplaceFileW is only the way out
+        // for an old file that refuses the rename (one held open without delete sharing), since it moves
+        // the old file away first.
+        const DWORD flags = MOVEFILE_WRITE_THROUGH | (existed ? MOVEFILE_REPLACE_EXISTING : 0);
+        ok = MoveFileExW(temp.c_str(), target.c_str(), flags) != 0;
+        if (!ok && existed) {
+            ok = ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                              nullptr) != 0;
+        }
+    }
     if (ok && existed) {
-        // ReplaceFileW carries the replaced file's attributes over; they are set again below for file
-        // systems that do not.
-        ok = ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                          nullptr) != 0;
-        if (!ok) {
-            ok = MoveFileExW(temp.c_str(), target.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        const DWORD now = GetFileAttributesW(target.c_str());
+        if (now != INVALID_FILE_ATTRIBUTES && (now & kKept) != (oldAttributes & kKept)) {
+            SetFileAttributesW(target.c_str(), (now & ~kKept) | (oldAttributes & kKept));
         }
-        if (ok) {
-            const DWORD now = GetFileAttributesW(target.c_str());
-            constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY |
-                                    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-            if (now != INVALID_FILE_ATTRIBUTES && (now & kKept) != (oldAttributes & kKept)) {
-                SetFileAttributesW(target.c_str(), (now & ~kKept) | (oldAttributes & kKept));
-            }
-        }
-    } else if (ok) {
-        ok = MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
     }
     if (!ok) DeleteFileW(temp.c_str());
     return ok;

@@ -26,9 +26,9 @@ TEST(CrashSafety, WriterKilledMidWriteLeavesAWholeFile) {
     ASSERT_TRUE(platform::FileExists(WriterProgram())) << WriterProgram();
 
     std::mt19937 random(12345);
-    std::uniform_int_distribution<int> delayMs(0, 25);
+    std::uniform_int_distribution<int> delayUs(0, 20000);
     int changed = 0;
-    constexpr int kRounds = 8;
+    constexpr int kRounds = 20;
     for (int round = 0; round < kRounds; ++round) {
         std::remove(marker.c_str());
         const std::string before = *platform::ReadFileBytes(file);
@@ -39,7 +39,7 @@ TEST(CrashSafety, WriterKilledMidWriteLeavesAWholeFile) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ASSERT_TRUE(platform::FileExists(marker)) << "the writer never wrote";
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         writer.Kill();
 
         const auto after = platform::ReadFileBytes(file);

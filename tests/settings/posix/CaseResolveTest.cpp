@@ -16,6 +16,7 @@ TEST(CaseResolve, LastComponentMatchesWithoutRegardToCase) {
     EXPECT_EQ(platform::ResolveExistingPath(folder.File("CONFIG.INI")), lower);
     EXPECT_EQ(platform::ResolveExistingPath(lower), lower);
     EXPECT_EQ(platform::ResolveExistingPath(folder.File("config.ini2")), folder.File("config.ini2"));
+    EXPECT_TRUE(platform::FileExists(folder.File("Config.ini"))) << "the presence test names config.ini too";
 }
 
 TEST(CaseResolve, ExactSpellingWinsAndFoldersDoNotCount) {
