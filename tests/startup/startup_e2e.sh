@@ -22,7 +22,7 @@ new_program_folder() {
 
 expect_first_run_files() {
     local dir=$1
-    [ "$(cat "$dir/config.ini")" = $'[CONFIG]\r\nStartup=1' ] || fail "config.ini after first run: $(od -c "$dir/config.ini")"
+    printf '[CONFIG]\r\nStartup=1\r\n' | cmp -s - "$dir/config.ini" || fail "config.ini after first run: $(od -c "$dir/config.ini")"
     [ -f "$autostart/Velquist.desktop" ] || fail "no autostart entry after first run"
     grep -qF "$dir/Velquist" "$autostart/Velquist.desktop" || fail "autostart entry does not name $dir/Velquist"
 }
