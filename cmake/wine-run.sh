@@ -1,11 +1,24 @@
 #!/bin/bash
-# Runs a cross-built Windows executable under 64-bit Wine, quietly and without a display. Uses
-# $WINEPREFIX when it is set (scripts/test-windows prepares one); otherwise a throw-away prefix that is
-# removed again, together with its wineserver, when the program ends.
+# Runs a cross-built Windows executable under 64-bit Wine, quietly and without a display.
+#   wine-run.sh [--locale-dir DIR] program [arguments...]
+# Uses $WINEPREFIX when it is set (scripts/test-windows prepares one); otherwise a throw-away prefix
+# that is removed again, together with its wineserver, when the program ends.
+#
+# The programs target Chinese Windows, so Wine runs in a zh_CN locale, from which it takes the ANSI code
+# page 936 (GBK). The locale must exist on the Linux side too, or Wine cannot map Chinese file names; when
+# the system lacks it, it is compiled once into DIR (glibc's LOCPATH). Without localedef Wine runs in
+# C.UTF-8 (code page 1252). $VELQUIST_WINE_LOCALE overrides the choice.
 set -u
 unset DISPLAY WAYLAND_DISPLAY
 export WINEDEBUG=-all
+# No Mono or Gecko install prompts: nothing here needs them.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+locale_dir=""
+if [ "${1:-}" = "--locale-dir" ]; then
+    locale_dir=$2
+    shift 2
+fi
 
 wine_bin=""
 for candidate in wine64 /usr/lib/wine/wine64 /usr/lib64/wine/wine64 wine; do
@@ -20,23 +33,42 @@ if [ -z "$wine_bin" ]; then
 fi
 wineserver_bin=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
-# The programs target Chinese Windows: Wine takes its ANSI code page (936, GBK) from this locale name,
-# whether or not the locale is installed here.
-wine_env=(env "LANG=${VELQUIST_WINE_LOCALE:-zh_CN.UTF-8}" "LC_ALL=${VELQUIST_WINE_LOCALE:-zh_CN.UTF-8}")
+wine_locale=${VELQUIST_WINE_LOCALE:-}
+if [ -z "$wine_locale" ]; then
+    if locale -a 2>/dev/null | grep -qix 'zh_CN\.utf-\?8'; then
+        wine_locale=zh_CN.UTF-8
+    elif [ -n "$locale_dir" ] && command -v localedef >/dev/null 2>&1 && [ -e /usr/share/i18n/locales/zh_CN ]; then
+        if [ ! -e "$locale_dir/zh_CN.UTF-8/LC_CTYPE" ]; then
+            mkdir -p "$locale_dir"
+            # Built beside and moved into place, so that tests started side by side never see half of it.
+            staging=$(mktemp -d "$locale_dir/.build.XXXXXX")
+            if localedef -i zh_CN -f UTF-8 "$staging/zh_CN.UTF-8" >/dev/null 2>&1; then
+                mv -T "$staging/zh_CN.UTF-8" "$locale_dir/zh_CN.UTF-8" 2>/dev/null || true
+            fi
+            rm -rf "$staging"
+        fi
+        if [ -e "$locale_dir/zh_CN.UTF-8/LC_CTYPE" ]; then
+            export LOCPATH="$locale_dir"
+            wine_locale=zh_CN.UTF-8
+        fi
+    fi
+    wine_locale=${wine_locale:-C.UTF-8}
+fi
+export LANG="$wine_locale" LC_ALL="$wine_locale"
 
 own_prefix=""
 if [ -z "${WINEPREFIX:-}" ]; then
     own_prefix=$(mktemp -d "${TMPDIR:-/tmp}/vq-wine.XXXXXX")
     export WINEPREFIX="$own_prefix"
-    "${wine_env[@]}" "$wine_bin" wineboot -i >/dev/null 2>&1 </dev/null
+    "$wine_bin" wineboot -i >/dev/null 2>&1 </dev/null
 fi
 
-"${wine_env[@]}" "$wine_bin" "$@"
+"$wine_bin" "$@"
 status=$?
 
 if [ -n "$own_prefix" ]; then
-    WINEPREFIX="$own_prefix" "$wineserver_bin" -k >/dev/null 2>&1
-    WINEPREFIX="$own_prefix" "$wineserver_bin" -w >/dev/null 2>&1
+    "$wineserver_bin" -k >/dev/null 2>&1
+    "$wineserver_bin" -w >/dev/null 2>&1
     rm -rf "$own_prefix"
 fi
 exit $status
