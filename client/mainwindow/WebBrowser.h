@@ -2,12 +2,21 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QWebEngineView;
+class QWebEngineProfile;
 
 namespace velquist {
 
 // The embedded browser control `web`: a QWebEngineView behind the three operations the windows use.
 // Pages are never tested for success; what the view shows on a failure is its own affair.
+//
+// All instances share one persistent profile in the user's data folder, so cookies (the portal login
+// included) survive a restart. Pages that ask for a new window (target=_blank links, window.open) are
+// opened in the system's browser; downloads are saved where the user chooses; F5 reloads and Ctrl+wheel
+// zooms. The view itself is created at the first navigation, so a control that never shows a page costs
+// nothing.
 class WebBrowser : public QWidget {
     Q_OBJECT
 public:
@@ -23,8 +32,30 @@ public:
 
     // The address last asked for with Navigate2 (what tests check).
     QString RequestedAddress() const;
+    // The view, or null before the first navigation (and always while the engine is off for tests).
     QWebEngineView* view() const;
-    // ...
+
+    // Reloads the page shown (F5).
+    void Reload();
+    // Multiplies the page's zoom by factor, within 25 % to 500 %.
+    void ZoomBy(double factor);
+
+    // Tests capture what would go to the system's browser; an empty function restores the real one.
+    static void SetOpenOutsideHandlerForTesting(std::function<void(const QString&)> handler);
+    // Tests that do not need pages keep the engine off: Navigate2 then only records the address.
+    static void SetEngineEnabledForTesting(bool enabled);
+    // The profile the views share (created on first use).
+    static QWebEngineProfile* SharedProfile();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWebEngineView* EnsureView();
+    void WatchForWheel(QObject* object);
+
+    QWebEngineView* view_ = nullptr;
+    QString requested_;
 };
 
 }  // namespace velquist

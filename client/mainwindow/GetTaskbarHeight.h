@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+
+class QScreen;
+
+namespace velquist {
+
+// Height in twips of the strip of the primary screen below its work area: the taskbar when it lies along
+// the bottom, 0 when it lies elsewhere or there is none.
+std::int16_t GetTaskbarHeight();
+// The same for a given screen (the primary one when screen is null).
+std::int16_t GetTaskbarHeight(const QScreen* screen);
+
+// (screen height in twips / horizontal twips per pixel - work-area bottom in pixels) x horizontal twips per
+// pixel, rounded and held within the 16-bit range. The horizontal factor serves both conversions.
+std::int16_t ComputeTaskbarHeight(double screenHeightTwips, double twipsPerPixelX, int workAreaBottom);
+
+}  // namespace velquist

@@ -1,0 +1,57 @@
+#include "PictureBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace velquist {
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover, false);
+    resize(0, 0);
+}
+
+void PictureBox::SetPicture(const SkinPicture& picture) {
+    setProperty("skinKey", picture.key);
+    setProperty("skinImage", picture.path);
+    SetPicture(picture.pixmap);
+}
+
+void PictureBox::SetPicture(const QPixmap& pixmap) {
+    picture_ = pixmap;
+    resize(picture_.isNull() ? QSize(0, 0) : picture_.deviceIndependentSize().toSize());
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    if (picture_.isNull()) return;
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, picture_);
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* event) { emit MouseMove(event->position().toPoint()); }
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) leftPressed_ = true;
+    emit MouseDown(event->button());
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = event->button() == Qt::LeftButton && leftPressed_ &&
+                       rect().adjusted(0, 0, 1, 1).contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) leftPressed_ = false;
+    emit MouseUp(event->button());
+    if (click) emit Click();
+}
+
+// A second press in quick succession is still a press (and, with its release, a click).
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void PictureBox::leaveEvent(QEvent*) {
+    // While a button is down the control holds the mouse and its moves report the rest; a control that
+    // is being hidden keeps the picture it last received.
+    if (leftPressed_ || !isVisible()) return;
+    emit MouseMove(QPoint(-1, -1));
+}
+
+}  // namespace velquist

@@ -1,0 +1,43 @@
+#pragma once
+#include <QPixmap>
+#include <QPoint>
+#include <QWidget>
+
+#include "SkinImage.h"
+
+namespace velquist {
+
+// A borderless control that shows one picture at its own size: it takes the size of its picture, and a
+// picture that failed to load leaves it empty at 0 x 0. It reports the pointer's movement (also the
+// movement that leaves it), presses, releases and clicks; a click is a left press and a left release over
+// the control. The key and path of the picture shown are kept as the properties "skinKey" and "skinImage".
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    void SetPicture(const SkinPicture& picture);
+    void SetPicture(const QPixmap& pixmap);
+    const QPixmap& picture() const { return picture_; }
+
+signals:
+    // Pointer position relative to the control, in pixels; leaving the control reports a point outside.
+    void MouseMove(QPoint position);
+    void MouseDown(Qt::MouseButton button);
+    void MouseUp(Qt::MouseButton button);
+    void Click();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QPixmap picture_;
+    bool leftPressed_ = false;
+};
+
+}  // namespace velquist

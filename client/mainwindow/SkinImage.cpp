@@ -1,0 +1,58 @@
+#include "SkinImage.h"
+
+#include <QImageReader>
+
+#include <charconv>
+
+#include "modGlobal.h"
+#include "modRWIni.h"
+#include "platform/paths.h"
+
+namespace velquist {
+
+namespace {
+
+QString FromSystemText(const std::string& text) { return QString::fromStdString(platform::AnsiToUtf8(text)); }
+
+QColor FromColorValue(std::int32_t value) {
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+}  // namespace
+
+SkinPicture LoadSkinImage(const std::string& section, const std::string& key) {
+    const std::string value = ReadIni(section, key, SkinIniPath());
+    // The value is appended as it stands; its '\\' separators become the system's own.
+    std::string tail = value;
+    for (char& c : tail) {
+        if (c == '\\' || c == '/') c = platform::PathSeparator();
+    }
+    SkinPicture picture;
+    picture.key = QString::fromStdString(key);
+    picture.path = FromSystemText(SkinFolder() + tail);
+    QImageReader reader(picture.path);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (!image.isNull()) picture.pixmap = QPixmap::fromImage(image);
+    return picture;
+}
+
+std::optional<QColor> ParseBackColor(const std::string& text) {
+    std::size_t begin = text.find_first_not_of(" \t");
+    std::size_t end = text.find_last_not_of(" \t");
+    if (begin == std::string::npos) return std::nullopt;
+    const char* first = text.data() + begin;
+    const char* last = text.data() + end + 1;
+    if (*first == '+') ++first;
+    std::int64_t value = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || ptr != last || value < 0 || value > 0xFFFFFF) return std::nullopt;
+    return FromColorValue(static_cast<std::int32_t>(value));
+}
+
+QColor ReadBackColor() {
+    const auto color = ParseBackColor(ReadIni("Config", "backcolor", SkinIniPath()));
+    return color ? *color : FromColorValue(kDefaultBackColor);
+}
+
+}  // namespace velquist

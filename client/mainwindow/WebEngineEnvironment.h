@@ -1,0 +1,14 @@
+#pragma once
+
+namespace velquist {
+
+// Called by main() before the QApplication exists: Chromium refuses to start its sandbox as root, so the
+// sandbox is switched off for a root process only (QTWEBENGINE_DISABLE_SANDBOX=1).
+void PrepareWebEngineEnvironment();
+// The decision itself, given whether the process runs as root.
+void PrepareWebEngineEnvironment(bool runningAsRoot);
+
+// True when the process runs with root's effective user id (never on Windows).
+bool RunningAsRoot();
+
+}  // namespace velquist

@@ -1,0 +1,8 @@
+#include "WebEngineEnvironment.h"
+
+namespace velquist {
+
+// Windows has no root user and its Chromium sandbox works for administrators.
+bool RunningAsRoot() { return false; }
+
+}  // namespace velquist

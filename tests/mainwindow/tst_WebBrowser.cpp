@@ -1,0 +1,94 @@
+// The browser adapter with the real engine: where its profile lives, what leaves for the system's browser,
+// and the sandbox switch for root.
+#include <QApplication>
+#include <QStandardPaths>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include "TestEnvironment.h"
+#include "WebBrowser.h"
+#include "WebEngineEnvironment.h"
+
+using namespace velquist;
+
+class WebBrowserTest : public QObject {
+    Q_OBJECT
+private slots:
+    void sandboxIsOffOnlyForRoot();
+    void noViewUntilTheFirstNavigation();
+    void newWindowRequestsOpenInTheSystemBrowser();
+};
+
+void WebBrowserTest::sandboxIsOffOnlyForRoot() {
+    const QByteArray saved = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    PrepareWebEngineEnvironment(false);
+    QVERIFY(!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
+    PrepareWebEngineEnvironment(true);
+    QCOMPARE(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), QByteArray("1"));
+    if (saved.isNull()) {
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    } else {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", saved);
+    }
+}
+
+void WebBrowserTest::noViewUntilTheFirstNavigation() {
+    WebBrowser web;
+    QVERIFY(web.view() == nullptr);
+    QStringList outside;
+    WebBrowser::SetOpenOutsideHandlerForTesting([&](const QString& a) { outside << a; });
+    web.OpenOutside(QStringLiteral("http://127.0.0.1:1/help"));
+    WebBrowser::SetOpenOutsideHandlerForTesting({});
+    QCOMPARE(outside, QStringList{QStringLiteral("http://127.0.0.1:1/help")});
+    QVERIFY(web.view() == nullptr);
+}
+
+void WebBrowserTest::newWindowRequestsOpenInTheSystemBrowser() {
+    QStringList outside;
+    WebBrowser::SetOpenOutsideHandlerForTesting([&](const QString& a) { outside << a; });
+    {
+        WebBrowser web;
+        web.resize(400, 300);
+        web.show();
+        web.Navigate2(QStringLiteral("about:blank"));
+        QVERIFY(web.view() != nullptr);
+
+        QWebEngineProfile* profile = web.view()->page()->profile();
+        QVERIFY(!profile->isOffTheRecord());
+        QCOMPARE(profile->persistentCookiesPolicy(), QWebEngineProfile::ForcePersistentCookies);
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY2(profile->persistentStoragePath().startsWith(data),
+                 qPrintable(profile->persistentStoragePath()));
+        QVERIFY(data.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+
+        QSignalSpy loaded(web.view(), &QWebEngineView::loadFinished);
+        web.view()->setHtml(QStringLiteral("<html><body>portal</body></html>"),
+                            QUrl(QStringLiteral("http://127.0.0.1:9/")));
+        QVERIFY(loaded.wait(20000));
+        web.view()->page()->runJavaScript(
+            QStringLiteral("window.open('file:///etc/passwd');"
+                           "window.open('http://127.0.0.1:9/company.php?id=3', '_blank');"));
+        QTRY_COMPARE_WITH_TIMEOUT(outside.size(), 1, 10000);
+        QCOMPARE(outside.first(), QStringLiteral("http://127.0.0.1:9/company.php?id=3"));
+        QCOMPARE(web.view()->url(), QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    }
+    WebBrowser::SetOpenOutsideHandlerForTesting({});
+}
+
+int main(int argc, char** argv) {
+    velquist::test::PrepareEnvironment();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        app.setApplicationName(QStringLiteral("Velquist"));
+        WebBrowserTest test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    velquist::test::RemoveEnvironment();
+    return result;
+}
+
+#include "tst_WebBrowser.moc"

@@ -1,0 +1,593 @@
+// The main window for real on the offscreen platform: its load from a fixture skin, its layout, its own
+// frame, and the pictures its buttons and tabs show as the mouse moves over them.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "FixtureSkin.h"
+#include "ShellHooks.h"
+#include "TestEnvironment.h"
+#include "Twips.h"
+#include "WebBrowser.h"
+#include "frmMain.h"
+#include "modGlobal.h"
+#include "velquist/BuildConfig.h"
+
+using namespace velquist;
+using velquist::test::FixtureSkin;
+
+namespace {
+
+class RecordingHooks : public ShellHooks {
+public:
+    void TraySetup(frmMain& window) override {
+        calls << QStringLiteral("TraySetup");
+        addressAtTraySetup = window.web().RequestedAddress();
+    }
+    void PopupMainMenuFromButton() override { calls << QStringLiteral("PopupMainMenuFromButton"); }
+    void CloseButton() override { calls << QStringLiteral("CloseButton"); }
+    void OpenNotification() override { calls << QStringLiteral("OpenNotification"); }
+    void Unload() override { calls << QStringLiteral("Unload"); }
+
+    QStringList calls;
+    QString addressAtTraySetup;
+};
+
+QString KeyOf(const QWidget* control) { return control->property("skinKey").toString(); }
+
+QColor ColorShown(const QWidget* control) {
+    const QImage image = const_cast<QWidget*>(control)->grab().toImage();
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+const QString kBase = QString::fromUtf8(build::kPortalBase);
+
+}  // namespace
+
+class FrmMainTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void loadBuildsTheWindowFromTheSkin();
+    void loadRequestsBothShortcutsToTheRealExecutable();
+    void layoutAtTheDesignSize();
+    void logoWideEnoughHidesTabsUntilTheWindowWidens();
+    void paintingTilesTheTopBarAndDrawsTheTitle();
+    void backColorFromTheSkin_data();
+    void backColorFromTheSkin();
+    void brokenSkinLeavesAUsableWindow_data();
+    void brokenSkinLeavesAUsableWindow();
+    void toolboxHeadingInAnyCase_data();
+    void toolboxHeadingInAnyCase();
+
+    void pointerShapeFollowsTheEdges();
+    void dragOnTheTopBarMovesTheWindow_data();
+    void dragOnTheTopBarMovesTheWindow();
+    void resizeInwardsStopsAtTheDesignSize_data();
+    void resizeInwardsStopsAtTheDesignSize();
+    void maximizeAndRestoreRoundTrip();
+    void twoDoubleClicksRestoreTheExactGeometry();
+    void restoreAfterMovingWhileMaximized();
+
+    void closeButtonHoverAndLeave();
+    void pressAndReleaseOnMaximize();
+    void holdingAndMovingWithinShowsHover();
+    void rightButtonShowsPressedAndHoverButRunsNothing();
+    void buttonClicksReachTheirActions();
+    void replacedImageShowsAtTheNextHover();
+
+    void tabHoverIgnoresTheSelectedTab();
+    void tab2ClickOpensTheCompanyList();
+    void clickingTheSelectedTabLoadsItAgain();
+    void rightReleaseOverTheSelectedTabKeepsItsHoverImage();
+
+    void closeUnloadsOnceAndHidingNever();
+
+private:
+    frmMain& MakeWindow(bool show = true);
+    QWidget* Control(const char* name) const;
+
+    std::unique_ptr<QTemporaryDir> program_;
+    std::unique_ptr<FixtureSkin> skin_;
+    RecordingHooks hooks_;
+    std::unique_ptr<frmMain> window_;
+};
+
+void FrmMainTest::initTestCase() { velquist::test::QuietPlatformWarnings(); }
+
+void FrmMainTest::init() {
+    program_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(program_->isValid());
+    skin_ = std::make_unique<FixtureSkin>(program_->path());
+    SetAppPath(program_->path().toStdString());
+    SkinName = "default";
+    SelectedTab = 1;
+    hooks_ = RecordingHooks();
+    Twips::SetPerPixelForTesting(0, 0);
+    WebBrowser::SetEngineEnabledForTesting(false);
+}
+
+void FrmMainTest::cleanup() {
+    window_.reset();
+    Twips::SetPerPixelForTesting(0, 0);
+}
+
+frmMain& FrmMainTest::MakeWindow(bool show) {
+    window_ = std::make_unique<frmMain>(&hooks_);
+    if (show) {
+        window_->show();
+        if (!QTest::qWaitForWindowExposed(window_.get())) qWarning("window not exposed");
+    }
+    return *window_;
+}
+
+QWidget* FrmMainTest::Control(const char* name) const {
+    return window_->findChild<QWidget*>(QString::fromLatin1(name));
+}
+
+void FrmMainTest::loadBuildsTheWindowFromTheSkin() {
+    frmMain& w = MakeWindow();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Orrinda"));
+    QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(!w.windowIcon().isNull());
+    QCOMPARE(w.size(), QSize(980, 615));
+    QCOMPARE(w.geometry().center(), QRect(0, 0, 1920, 1080).center());
+
+    QCOMPARE(KeyOf(Control("imgUI0")), QStringLiteral("TopBackImage"));
+    QVERIFY(!Control("imgUI0")->isVisible());
+    const char* normal[] = {"MenuImage", "MinImage", "MaxImage", "NormalImage", "CloseImage"};
+    for (int i = 0; i < 5; ++i) {
+        QWidget* button = Control(qPrintable(QStringLiteral("picWinBtn%1").arg(i)));
+        QCOMPARE(KeyOf(button), QLatin1String(normal[i]));
+        QCOMPARE(button->size(), FixtureSkin::SizeOf(QLatin1String(normal[i])));
+        QCOMPARE(ColorShown(button), FixtureSkin::ColorOf(QLatin1String(normal[i])));
+        QCOMPARE(button->isVisible(), i != 3);
+    }
+    QCOMPARE(KeyOf(Control("imgLogo")), QStringLiteral("Logo"));
+    QCOMPARE(Control("imgLogo")->size(), QSize(100, 40));
+    QCOMPARE(Control("picIcon")->size(), QSize(16, 16));
+    QCOMPARE(KeyOf(Control("picToolBtn1")), QStringLiteral("Command1ClickImage"));
+    QCOMPARE(KeyOf(Control("picToolBtn2")), QStringLiteral("Command2Image"));
+    QVERIFY(Control("picToolBtn1")->isVisible());
+    QVERIFY(Control("picToolBtn2")->isVisible());
+    QVERIFY(!Control("picToolBtn0")->isVisible());
+
+    QCOMPARE(w.web().RequestedAddress(), kBase + QStringLiteral("/vlq_client.php"));
+    QCOMPARE(SelectedTab, std::int16_t{1});
+    // The tray is set up before the first page is asked for.
+    QCOMPARE(hooks_.calls, QStringList{QStringLiteral("TraySetup")});
+    QVERIFY(hooks_.addressAtTraySetup.isEmpty());
+    QCOMPARE(w.Status(), 0);
+    QCOMPARE(w.minimumSize(), QSize(980, 615));
+    QCOMPARE(w.maximumSize(), QSize(1920, 1080));
+}
+
+void FrmMainTest::loadRequestsBothShortcutsToTheRealExecutable() {
+    const QString home = qEnvironmentVariable("HOME");
+    const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+    QDir().mkpath(home + QStringLiteral("/Desktop"));
+    QDir().mkpath(apps);
+    const QString desktop = home + QStringLiteral("/Desktop/Orrinda.desktop");
+    const QString menu = apps + QStringLiteral("/Orrinda.desktop");
+    QFile::remove(desktop);
+    QFile::remove(menu);
+
+    MakeWindow(false);
+    const QString target = QDir(program_->path()).filePath(QString::fromStdString(ClientExeName()));
+    for (const QString& link : {desktop, menu}) {
+        QFile file(link);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(link));
+        QVERIFY2(QString::fromUtf8(file.readAll()).contains(target), qPrintable(link));
+    }
+}
+
+void FrmMainTest::layoutAtTheDesignSize() {
+    Twips::SetPerPixelForTesting(15, 15);
+    frmMain& w = MakeWindow();
+    const int W = w.width();  // 980 pixels = 14700 twips
+    QCOMPARE(W, 980);
+    QWidget* close = Control("picWinBtn4");
+    QCOMPARE(close->pos(), QPoint(W - 35 - 7, 0));
+    QCOMPARE(Control("picWinBtn3")->x(), close->x() - 28);
+    QCOMPARE(Control("picWinBtn2")->x(), close->x() - 28);
+    QCOMPARE(Control("picWinBtn1")->x(), close->x() - 28 - 25);
+    QCOMPARE(Control("picWinBtn0")->x(), close->x() - 28 - 25 - 30);
+    QCOMPARE(Control("picIcon")->pos(), QPoint(5, 2));
+    QCOMPARE(Control("imgLogo")->pos(), QPoint(W - 100 - 10, 25));
+    QCOMPARE(Control("picToolBtn1")->pos(), QPoint(10, 25));
+    QCOMPARE(Control("picToolBtn2")->pos(), QPoint(90 + 10 + 10, 25));
+    QCOMPARE(w.web().geometry(), QRect(5, 90, W - 10, 615 - 92));
+}
+
+void FrmMainTest::logoWideEnoughHidesTabsUntilTheWindowWidens() {
+    Twips::SetPerPixelForTesting(15, 15);
+    // Tab 2 stands at 110 with width 90: it needs the logo's left at 110 + 90 + 10 = 210 or more.
+    // At width 980 a logo of 760 has its left at 980 - 760 - 10 = 210; 761 hides tab 2.
+    skin_->WriteImage(QStringLiteral("logo.png"), QSize(761, 40), Qt::darkCyan);
+    frmMain& w = MakeWindow();
+    QVERIFY(Control("picToolBtn1")->isVisible());
+    QVERIFY(!Control("picToolBtn2")->isVisible());
+    w.resize(981, 615);
+    QTRY_VERIFY(Control("picToolBtn2")->isVisible());
+
+    // Tab 1 (at 10, width 80) needs the logo's left at 100: a logo of 871 at 981 hides it too.
+    window_.reset();
+    skin_->WriteImage(QStringLiteral("logo.png"), QSize(871, 40), Qt::darkCyan);
+    MakeWindow();
+    QVERIFY(!Control("picToolBtn1")->isVisible());
+    QVERIFY(!Control("picToolBtn2")->isVisible());
+    window_->resize(1100, 700);
+    QTRY_VERIFY(Control("picToolBtn1")->isVisible());
+}
+
+void FrmMainTest::paintingTilesTheTopBarAndDrawsTheTitle() {
+    skin_->WriteIni(QStringLiteral("255"));
+    frmMain& w = MakeWindow();
+    const QImage image = w.grab().toImage();
+    const QColor tile = FixtureSkin::ColorOf(QStringLiteral("TopBackImage"));
+    // Tile at the left edge, across the width (the last copy cut off), 60 pixels high.
+    QCOMPARE(image.pixelColor(1, 1), tile);
+    QCOMPARE(image.pixelColor(w.width() - 1, 59), tile);
+    QCOMPARE(image.pixelColor(2, 70), QColor(255, 0, 0));  // margin left of the browser: background
+    bool white = false;
+    for (int y = 5; y < 22 && !white; ++y) {
+        for (int x = 24; x < 200 && !white; ++x) white = image.pixelColor(x, y) == QColor(Qt::white);
+    }
+    QVERIFY2(white, "the title is drawn in white right of the icon");
+}
+
+void FrmMainTest::backColorFromTheSkin_data() {
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("white") << "16777215" << QColor(255, 255, 255);
+    QTest::newRow("red") << "255" << QColor(255, 0, 0);
+    QTest::newRow("not a number: default") << "grey" << QColor(0xEE, 0xEE, 0xEE);
+    QTest::newRow("empty: default") << "" << QColor(0xEE, 0xEE, 0xEE);
+}
+
+void FrmMainTest::backColorFromTheSkin() {
+    QFETCH(QString, value);
+    QFETCH(QColor, color);
+    skin_->WriteIni(value);
+    frmMain& w = MakeWindow(false);
+    QCOMPARE(w.BackColor(), color);
+}
+
+void FrmMainTest::brokenSkinLeavesAUsableWindow_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::newRow("no keys at all") << QByteArray("[Config]\r\n");
+    QTest::newRow("empty values") << QByteArray(
+        "[Config]\r\nbackcolor=\r\nTopBackImage=\r\nCloseImage=\r\nLogo=\r\n[ToolBox]\r\n"
+        "Command1Image=\r\nCommand1ClickImage=\r\n");
+    QTest::newRow("missing and non-picture files") << QByteArray(
+        "[Config]\r\nbackcolor=abc\r\nTopBackImage=nothing.png\r\nCloseImage=Skin.ini\r\n"
+        "CloseHoverImage=..\r\nLogo=sub\\none.png\r\n[ToolBox]\r\nCommand1ClickImage=x.png\r\n");
+    QTest::newRow("garbage bytes") << QByteArray("\xff\xfe[Con\x00fig\r\n=\r\n[[[\r\n", 17);
+}
+
+void FrmMainTest::brokenSkinLeavesAUsableWindow() {
+    QFETCH(QByteArray, ini);
+    skin_->WriteRawIni(ini);
+    frmMain& w = MakeWindow();
+    QCOMPARE(w.BackColor(), QColor(0xEE, 0xEE, 0xEE));
+    QCOMPARE(Control("imgUI0")->size(), QSize(0, 0));
+    QCOMPARE(Control("picWinBtn4")->size(), QSize(0, 0));
+    QCOMPARE(Control("imgLogo")->size(), QSize(0, 0));
+    QVERIFY(!w.grab().isNull());  // painting with no tile ends
+    // Hover and clicks on what is left, frame actions and the tabs still work.
+    QTest::mouseMove(Control("picWinBtn4"), QPoint(0, 0));
+    w.SelectTab(2);
+    QCOMPARE(w.web().RequestedAddress(), kBase + QStringLiteral("/comlist_client.php"));
+    w.SetWindowsStatus(1);
+    QCOMPARE(w.Status(), 1);
+    w.SetWindowsStatus(0);
+    QCOMPARE(w.size(), QSize(980, 615));
+}
+
+void FrmMainTest::toolboxHeadingInAnyCase_data() {
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("as written") << "ToolBox";
+    QTest::newRow("capitals") << "TOOLBOX";
+    QTest::newRow("small letters") << "toolbox";
+    QTest::newRow("mixed") << "tOOlbOX";
+}
+
+void FrmMainTest::toolboxHeadingInAnyCase() {
+    QFETCH(QString, heading);
+    skin_->WriteIni(QStringLiteral("16777215"), heading);
+    frmMain& w = MakeWindow(false);
+    QCOMPARE(Control("picToolBtn1")->size(), QSize(80, 30));
+    QCOMPARE(Control("picToolBtn2")->size(), QSize(90, 30));
+    w.SelectTab(2);
+    QCOMPARE(ColorShown(Control("picToolBtn2")), FixtureSkin::ColorOf(QStringLiteral("Command2ClickImage")));
+    QCOMPARE(ColorShown(Control("picToolBtn1")), FixtureSkin::ColorOf(QStringLiteral("Command1Image")));
+}
+
+void FrmMainTest::pointerShapeFollowsTheEdges() {
+    Twips::SetPerPixelForTesting(15, 15);
+    frmMain& w = MakeWindow();
+    struct Case {
+        QPoint at;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {
+        // 980 x 615 pixels at 15: zones are x < 5, x > 975, y < 5, y > 610.
+        {{4, 4}, Qt::SizeFDiagCursor},     {{976, 4}, Qt::SizeBDiagCursor}, {{4, 611}, Qt::SizeBDiagCursor},
+        {{976, 611}, Qt::SizeFDiagCursor}, {{4, 60}, Qt::SizeHorCursor},    {{5, 60}, Qt::ArrowCursor},
+        {{975, 60}, Qt::ArrowCursor},      {{976, 60}, Qt::SizeHorCursor},  {{400, 4}, Qt::SizeVerCursor},
+        {{400, 5}, Qt::ArrowCursor},       {{975, 610}, Qt::ArrowCursor},   {{975, 611}, Qt::SizeVerCursor},
+        {{400, 613}, Qt::SizeVerCursor},
+    };
+    for (const Case& c : cases) {
+        QTest::mouseMove(&w, c.at);
+        QTRY_COMPARE(w.cursor().shape(), c.shape);
+    }
+    // The controls keep the standard arrow.
+    QCOMPARE(Control("picWinBtn4")->cursor().shape(), Qt::ArrowCursor);
+}
+
+void FrmMainTest::dragOnTheTopBarMovesTheWindow_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("left button") << Qt::LeftButton;
+    QTest::newRow("right button moves alike") << Qt::RightButton;
+}
+
+void FrmMainTest::dragOnTheTopBarMovesTheWindow() {
+    QFETCH(Qt::MouseButton, button);
+    frmMain& w = MakeWindow();
+    const QPoint start = w.pos();
+    QTest::mousePress(&w, button, {}, QPoint(400, 12));
+    QTest::mouseMove(&w, QPoint(450, 52));
+    QTRY_COMPARE(w.pos(), start + QPoint(50, 40));
+    QTest::mouseRelease(&w, button, {}, QPoint(450, 52));
+    QCOMPARE(w.size(), QSize(980, 615));
+}
+
+void FrmMainTest::resizeInwardsStopsAtTheDesignSize_data() {
+    QTest::addColumn<double>("perPixel");
+    QTest::newRow("15 twips per pixel") << 15.0;
+    QTest::newRow("12 twips per pixel") << 12.0;
+}
+
+void FrmMainTest::resizeInwardsStopsAtTheDesignSize() {
+    QFETCH(double, perPixel);
+    Twips::SetPerPixelForTesting(perPixel, perPixel);
+    frmMain& w = MakeWindow();
+    w.setGeometry(100, 100, 1300, 900);
+    QTRY_COMPARE(w.size(), QSize(1300, 900));
+    QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(1298, 898));
+    QTest::mouseMove(&w, QPoint(600, 300));
+    QTRY_COMPARE(w.size(), QSize(980, 615));
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(600, 300));
+    QCOMPARE(w.pos(), QPoint(100, 100));
+}
+
+void FrmMainTest::maximizeAndRestoreRoundTrip() {
+    frmMain& w = MakeWindow();
+    const QRect before = w.geometry();
+    w.SetWindowsStatus(1);
+    QCOMPARE(w.Status(), 1);
+    QTRY_COMPARE(w.geometry(), QRect(0, 0, 1920, 1080));  // no taskbar on this screen
+    QVERIFY(!Control("picWinBtn2")->isVisible());
+    QVERIFY(Control("picWinBtn3")->isVisible());
+    QCOMPARE(Control("picWinBtn3")->x(), Control("picWinBtn4")->x() - 28);
+    QCOMPARE(Control("picWinBtn4")->x(), 1920 - 35 - 7);
+    QCOMPARE(w.web().width(), 1920 - 10);
+    QVERIFY(!(w.windowState() & Qt::WindowMaximized));
+
+    w.SetWindowsStatus(0);
+    QCOMPARE(w.Status(), 0);
+    QTRY_COMPARE(w.geometry(), before);
+    QVERIFY(Control("picWinBtn2")->isVisible());
+    QVERIFY(!Control("picWinBtn3")->isVisible());
+
+    w.SetWindowsStatus(7);  // no change, but it becomes the status
+    QCOMPARE(w.geometry(), before);
+    QCOMPARE(w.Status(), 7);
+}
+
+void FrmMainTest::twoDoubleClicksRestoreTheExactGeometry() {
+    frmMain& w = MakeWindow();
+    w.setGeometry(123, 77, 1001, 655);
+    QTRY_COMPARE(w.geometry(), QRect(123, 77, 1001, 655));
+    QTest::mouseDClick(&w, Qt::LeftButton, {}, QPoint(400, 12));
+    QTRY_COMPARE(w.geometry(), QRect(0, 0, 1920, 1080));
+    QCOMPARE(w.Status(), 1);
+    QTest::mouseDClick(&w, Qt::LeftButton, {}, QPoint(400, 12));
+    QTRY_COMPARE(w.geometry(), QRect(123, 77, 1001, 655));
+    QCOMPARE(w.Status(), 0);
+    // The buttons still follow the pointer afterwards.
+    QTest::mouseMove(Control("picWinBtn4"), QPoint(3, 3));
+    QTRY_COMPARE(KeyOf(Control("picWinBtn4")), QStringLiteral("CloseHoverImage"));
+    // QTest's double-click leaves the application believing the left button is still down; let it go so
+    // the next window starts clean.
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(400, 12));
+}
+
+void FrmMainTest::restoreAfterMovingWhileMaximized() {
+    frmMain& w = MakeWindow();
+    const QRect before = w.geometry();
+    w.SetWindowsStatus(1);
+    w.setGeometry(300, 200, 1000, 700);
+    QTRY_COMPARE(w.geometry(), QRect(300, 200, 1000, 700));
+    QCOMPARE(w.Status(), 1);
+    w.SetWindowsStatus(0);
+    QTRY_COMPARE(w.geometry(), before);
+}
+
+void FrmMainTest::closeButtonHoverAndLeave() {
+    frmMain& w = MakeWindow();
+    QWidget* close = Control("picWinBtn4");
+    QTest::mouseMove(close, QPoint(3, 3));
+    QTRY_COMPARE(KeyOf(close), QStringLiteral("CloseHoverImage"));
+    QCOMPARE(ColorShown(close), FixtureSkin::ColorOf(QStringLiteral("CloseHoverImage")));
+    // The right and bottom edges still count as over the button.
+    QTest::mouseMove(close, QPoint(close->width() - 1, close->height() - 1));
+    QCOMPARE(KeyOf(close), QStringLiteral("CloseHoverImage"));
+    QTest::mouseMove(&w, QPoint(400, 12));
+    QTRY_COMPARE(KeyOf(close), QStringLiteral("CloseImage"));
+    QVERIFY(hooks_.calls == QStringList{QStringLiteral("TraySetup")});
+}
+
+void FrmMainTest::pressAndReleaseOnMaximize() {
+    frmMain& w = MakeWindow();
+    QWidget* max = Control("picWinBtn2");
+    QWidget* restore = Control("picWinBtn3");
+    QTest::mouseMove(max, QPoint(3, 3));
+    QTest::mousePress(max, Qt::LeftButton, {}, QPoint(3, 3));
+    QCOMPARE(KeyOf(max), QStringLiteral("MaxClickImage"));
+    QTest::mouseRelease(max, Qt::LeftButton, {}, QPoint(3, 3));
+    QCOMPARE(KeyOf(max), QStringLiteral("MaxHoverImage"));
+    QCOMPARE(w.Status(), 1);
+    QVERIFY(!max->isVisible());
+    QVERIFY(restore->isVisible());
+    QCOMPARE(KeyOf(restore), QStringLiteral("NormalImage"));
+    QCOMPARE(restore->x(), max->x());
+}
+
+void FrmMainTest::holdingAndMovingWithinShowsHover() {
+    MakeWindow();
+    QWidget* min = Control("picWinBtn1");
+    QTest::mousePress(min, Qt::LeftButton, {}, QPoint(3, 3));
+    QCOMPARE(KeyOf(min), QStringLiteral("MinClickImage"));
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), min->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(min, &move);
+    QCOMPARE(KeyOf(min), QStringLiteral("MinHoverImage"));
+    // Held and dragged off the button: its normal picture, and no click on release.
+    QMouseEvent off(QEvent::MouseMove, QPointF(-20, 5), min->mapToGlobal(QPointF(-20, 5)), Qt::NoButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(min, &off);
+    QCOMPARE(KeyOf(min), QStringLiteral("MinImage"));
+    QTest::mouseRelease(min, Qt::LeftButton, {}, QPoint(-20, 5));
+    QCOMPARE(KeyOf(min), QStringLiteral("MinHoverImage"));
+    QVERIFY(window_->isVisible());
+}
+
+void FrmMainTest::rightButtonShowsPressedAndHoverButRunsNothing() {
+    frmMain& w = MakeWindow();
+    QWidget* close = Control("picWinBtn4");
+    QWidget* max = Control("picWinBtn2");
+    for (QWidget* button : {close, max}) {
+        QTest::mousePress(button, Qt::RightButton, {}, QPoint(3, 3));
+        QVERIFY(KeyOf(button).endsWith(QStringLiteral("ClickImage")));
+        QTest::mouseRelease(button, Qt::RightButton, {}, QPoint(3, 3));
+        QVERIFY(KeyOf(button).endsWith(QStringLiteral("HoverImage")));
+    }
+    QCOMPARE(hooks_.calls, QStringList{QStringLiteral("TraySetup")});
+    QCOMPARE(w.Status(), 0);
+}
+
+void FrmMainTest::buttonClicksReachTheirActions() {
+    frmMain& w = MakeWindow();
+    QTest::mouseClick(Control("picWinBtn0"), Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseClick(Control("picWinBtn4"), Qt::LeftButton, {}, QPoint(2, 2));
+    QCOMPARE(hooks_.calls,
+             (QStringList{QStringLiteral("TraySetup"), QStringLiteral("PopupMainMenuFromButton"),
+                          QStringLiteral("CloseButton")}));
+    QTest::mouseClick(Control("picWinBtn2"), Qt::LeftButton, {}, QPoint(2, 2));
+    QCOMPARE(w.Status(), 1);
+    QTest::mouseClick(Control("picWinBtn3"), Qt::LeftButton, {}, QPoint(2, 2));
+    QCOMPARE(w.Status(), 0);
+    const QRect before = w.geometry();
+    QTest::mouseClick(Control("picWinBtn1"), Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(!w.isVisible());
+    QVERIFY(!hooks_.calls.contains(QStringLiteral("Unload")));
+    w.ShowFromTray();
+    QVERIFY(w.isVisible());
+    QTRY_COMPARE(w.geometry(), before);
+    QCOMPARE(w.web().RequestedAddress(), kBase + QStringLiteral("/vlq_client.php"));
+}
+
+void FrmMainTest::replacedImageShowsAtTheNextHover() {
+    frmMain& w = MakeWindow();
+    QWidget* close = Control("picWinBtn4");
+    QTest::mouseMove(close, QPoint(3, 3));
+    QCOMPARE(ColorShown(close), FixtureSkin::ColorOf(QStringLiteral("CloseHoverImage")));
+    QTest::mouseMove(&w, QPoint(400, 12));
+    skin_->WriteImage(FixtureSkin::FileOf(QStringLiteral("CloseHoverImage")), QSize(50, 22), Qt::magenta);
+    QTest::mouseMove(close, QPoint(3, 3));
+    QTRY_COMPARE(ColorShown(close), QColor(Qt::magenta));
+    QCOMPARE(close->size(), QSize(50, 22));
+    // A picture of another size keeps the button's place until the next layout.
+    QCOMPARE(close->x(), 980 - 35 - 7);
+}
+
+void FrmMainTest::tabHoverIgnoresTheSelectedTab() {
+    frmMain& w = MakeWindow();
+    QWidget* tab1 = Control("picToolBtn1");
+    QWidget* tab2 = Control("picToolBtn2");
+    QTest::mouseMove(tab1, QPoint(5, 5));
+    QCOMPARE(KeyOf(tab1), QStringLiteral("Command1ClickImage"));
+    QTest::mouseMove(tab2, QPoint(5, 5));
+    QTRY_COMPARE(KeyOf(tab2), QStringLiteral("Command2HoverImage"));
+    QTest::mouseMove(&w, QPoint(400, 12));
+    QTRY_COMPARE(KeyOf(tab2), QStringLiteral("Command2Image"));
+    QCOMPARE(KeyOf(tab1), QStringLiteral("Command1ClickImage"));
+}
+
+void FrmMainTest::tab2ClickOpensTheCompanyList() {
+    frmMain& w = MakeWindow();
+    QWidget* tab2 = Control("picToolBtn2");
+    QTest::mousePress(tab2, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(KeyOf(tab2), QStringLiteral("Command2Image"));  // a press changes nothing
+    QTest::mouseRelease(tab2, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(w.web().RequestedAddress(), kBase + QStringLiteral("/comlist_client.php"));
+    QCOMPARE(SelectedTab, std::int16_t{2});
+    QCOMPARE(KeyOf(tab2), QStringLiteral("Command2ClickImage"));
+    QCOMPARE(KeyOf(Control("picToolBtn1")), QStringLiteral("Command1Image"));
+}
+
+void FrmMainTest::clickingTheSelectedTabLoadsItAgain() {
+    frmMain& w = MakeWindow();
+    w.web().Navigate2(QStringLiteral("about:blank"));
+    QTest::mouseClick(Control("picToolBtn1"), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(w.web().RequestedAddress(), kBase + QStringLiteral("/vlq_client.php"));
+    QCOMPARE(KeyOf(Control("picToolBtn1")), QStringLiteral("Command1ClickImage"));
+    QCOMPARE(KeyOf(Control("picToolBtn2")), QStringLiteral("Command2Image"));
+}
+
+void FrmMainTest::rightReleaseOverTheSelectedTabKeepsItsHoverImage() {
+    frmMain& w = MakeWindow();
+    QWidget* tab1 = Control("picToolBtn1");
+    QTest::mouseClick(tab1, Qt::RightButton, {}, QPoint(5, 5));
+    QCOMPARE(KeyOf(tab1), QStringLiteral("Command1HoverImage"));
+    QTest::mouseMove(tab1, QPoint(7, 7));
+    QTest::mouseMove(&w, QPoint(400, 12));
+    QCOMPARE(KeyOf(tab1), QStringLiteral("Command1HoverImage"));
+    QCOMPARE(w.web().RequestedAddress(), kBase + QStringLiteral("/vlq_client.php"));
+    w.SelectTab(1);
+    QCOMPARE(KeyOf(tab1), QStringLiteral("Command1ClickImage"));
+}
+
+void FrmMainTest::closeUnloadsOnceAndHidingNever() {
+    frmMain& w = MakeWindow();
+    w.hide();
+    QVERIFY(!hooks_.calls.contains(QStringLiteral("Unload")));
+    w.ShowFromTray();
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
+    w.close();
+    QCOMPARE(hooks_.calls.count(QStringLiteral("Unload")), 1);
+}
+
+int main(int argc, char** argv) {
+    velquist::test::PrepareEnvironment();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        FrmMainTest test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    velquist::test::RemoveEnvironment();
+    return result;
+}
+
+#include "tst_frmMain.moc"
