@@ -1,10 +1,17 @@
 // The registry operations on a key of the test's own under HKEY_CURRENT_USER.
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include "mdlRegistry.h"
 #include "platform/registry.h"
 #include "support.h"
+
+// The module's type numbers, taken before <windows.h> defines macros of the same names.
+namespace {
+constexpr std::int32_t kTypeText = velquist::REG_SZ;
+constexpr std::int32_t kTypeNumber = velquist::REG_DWORD;
+}  // namespace
+
+#include <windows.h>
 
 using platform::RootKey;
 using velquist::DeleteRegValue;
@@ -47,11 +54,14 @@ protected:
         bytes.resize(size);
         return std::make_pair(type, bytes);
     }
-    // The stored size in bytes of a text value in its UTF-16 form.
-    DWORD WideSize(const wchar_t* name) const {
+    // A text value as the system keeps it, in UTF-16.
+    std::wstring StoredWide(const wchar_t* name) const {
         DWORD size = 0;
         ::RegQueryValueExW(key_, name, nullptr, nullptr, nullptr, &size);
-        return size;
+        std::wstring text(size / sizeof(wchar_t), L'\0');
+        ::RegQueryValueExW(key_, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text.data()), &size);
+        text.resize(size / sizeof(wchar_t));
+        return text;
     }
 
     std::string subKey_;
@@ -69,14 +79,18 @@ TEST_F(RegistryWindows, TextIsStoredAsAnsiBytesWithoutTerminatingZero) {
     }
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
-        SetRegValue(RootKey::CurrentUser, subKey_, "Velquist", text, velquist::REG_SZ);
+        SetRegValue(RootKey::CurrentUser, subKey_, "Velquist", text, kTypeText);
         auto raw = RawA("Velquist");
         ASSERT_TRUE(raw);
         EXPECT_EQ(raw->first, static_cast<DWORD>(REG_SZ));
         std::string bytes = raw->second;
         if (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();  // the A-form read may add one
         EXPECT_EQ(bytes, Ansi(text));
-        EXPECT_EQ(WideSize(L"Velquist"), Wide(text).size() * sizeof(wchar_t));
+        // The call is given the text's length without a terminating zero; the system itself adds one when
+        // the byte after the counted data is a zero, as it is here. Nothing else may be stored.
+        std::wstring stored = StoredWide(L"Velquist");
+        if (!stored.empty() && stored.back() == L'\0') stored.pop_back();
+        EXPECT_EQ(stored, Wide(text));
         auto key = platform::RegistryKey::Open(RootKey::CurrentUser, subKey_);
         ASSERT_TRUE(key);
         EXPECT_EQ(key->GetString("velquist"), text);
@@ -84,12 +98,12 @@ TEST_F(RegistryWindows, TextIsStoredAsAnsiBytesWithoutTerminatingZero) {
 }
 
 TEST_F(RegistryWindows, NumbersAndOtherTypes) {
-    SetRegValue(RootKey::CurrentUser, subKey_, "Number", std::int32_t{-5}, velquist::REG_DWORD);
+    SetRegValue(RootKey::CurrentUser, subKey_, "Number", std::int32_t{-5}, kTypeNumber);
     auto raw = RawA("Number");
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->first, static_cast<DWORD>(REG_DWORD));
     EXPECT_EQ(raw->second, std::string("\xFB\xFF\xFF\xFF", 4));
-    SetRegValue(RootKey::CurrentUser, subKey_, "FromText", std::string("258"), velquist::REG_DWORD);
+    SetRegValue(RootKey::CurrentUser, subKey_, "FromText", std::string("258"), kTypeNumber);
     EXPECT_EQ(RawA("FromText")->second, std::string("\x02\x01\x00\x00", 4));
     for (std::int32_t type : {0, 2, 3, 7}) {
         SetRegValue(RootKey::CurrentUser, subKey_, "Velquist", std::string("x"), type);
@@ -98,8 +112,8 @@ TEST_F(RegistryWindows, NumbersAndOtherTypes) {
 }
 
 TEST_F(RegistryWindows, DeleteOfAMissingValueChangesNothing) {
-    SetRegValue(RootKey::CurrentUser, subKey_, "Other", std::string("keep"), velquist::REG_SZ);
-    SetRegValue(RootKey::CurrentUser, subKey_, "Velquist", std::string("go"), velquist::REG_SZ);
+    SetRegValue(RootKey::CurrentUser, subKey_, "Other", std::string("keep"), kTypeText);
+    SetRegValue(RootKey::CurrentUser, subKey_, "Velquist", std::string("go"), kTypeText);
     DeleteRegValue(RootKey::CurrentUser, subKey_, "Missing");
     EXPECT_TRUE(RawA("Other"));
     EXPECT_TRUE(RawA("Velquist"));
@@ -111,7 +125,7 @@ TEST_F(RegistryWindows, DeleteOfAMissingValueChangesNothing) {
 TEST_F(RegistryWindows, MissingKeyIsNeverCreated) {
     std::string missing = subKey_ + "\\Missing";
     EXPECT_FALSE(platform::RegistryKey::Open(RootKey::CurrentUser, missing));
-    SetRegValue(RootKey::CurrentUser, missing, "Velquist", std::string("x"), velquist::REG_SZ);
+    SetRegValue(RootKey::CurrentUser, missing, "Velquist", std::string("x"), kTypeText);
     DeleteRegValue(RootKey::CurrentUser, missing, "Velquist");
     HKEY probe = nullptr;
     EXPECT_NE(::RegOpenKeyExW(HKEY_CURRENT_USER, Wide(missing).c_str(), 0, KEY_READ, &probe), ERROR_SUCCESS);
