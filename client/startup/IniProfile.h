@@ -20,8 +20,9 @@ struct AnsiCodec {
 // The buffer ReadIni hands to the profile call: 255 characters including the terminating zero.
 inline constexpr std::size_t kReadBufferSize = 255;
 
-// The value of key in section, unquoted and untrimmed of nothing more than the call trims; nullopt when
-// the section or key is missing, or the key line carries no '=' (the call then gives its default).
+// The value of key in section, trimmed and with one pair of outer quotes removed; nullopt when the
+// section or key is missing, or the key's line has no '=' (the call then gives its default). Section and
+// key names lose their spaces at both ends first.
 std::optional<std::string> GetProfileString(std::string_view fileBytes, std::string_view section,
                                             std::string_view key, const AnsiCodec& codec = {});
 

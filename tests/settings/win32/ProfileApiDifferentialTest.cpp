@@ -91,6 +91,9 @@ std::vector<DiffCase> Cases() {
          {{"A", "a", std::nullopt}, {"B", std::nullopt, std::nullopt}},
          config},
         {"names_trimmed_of_spaces", "", {{"  A  ", "  a  ", "v"}}, config},
+        {"first_of_duplicates_wins", "[A]\r\na=1\r\nA=2\r\n[a]\r\nb=3\r\n", {{"B", "b", "1"}}, config},
+        {"quotes", "[A]\r\na=\" q \"\r\nb='x'\r\n[B]\r\nb=\"y'\r\n", {{"Other", "x", "\"\""}}, config},
+        {"white_space_in_the_file", " [ A ] \r\n\t a\t=\t1 \t\r\n\v\f\r\nb\f=\v2\r\n", {}, config},
     };
 }
 
