@@ -1,0 +1,505 @@
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "DownloadControl.h"
+#include "LineControl.h"
+#include "MessageBox.h"
+#include "ProgramFolder.h"
+#include "TestServer.h"
+#include "Twips.h"
+#include "frmMain.h"
+#include "modHttpGet.h"
+
+using updater::frmMain;
+
+namespace {
+
+const QString kList = QStringLiteral("/soft/Velquist/Velquist_ver.ini");
+const QString kFiles = QStringLiteral("/soft/Velquist/");
+
+QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Relative path -> hash of every file and folder below root.
+QMap<QString, QByteArray> Tree(const QString& root) {
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(root).relativeFilePath(path);
+        tree[rel] = it.fileInfo().isDir()
+                        ? QByteArray("<dir>")
+                        : QCryptographicHash::hash(Read(path), QCryptographicHash::Sha256).toHex() + " " +
+                              QByteArray::number(int(it.fileInfo().permissions()));
+    }
+    return tree;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(TestServer::Answer)
+
+class UpdaterWizardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void windowFollowsItsTwipsLayout();
+    void enterActsAsNextAndEscAsClose();
+    void versionCheck_data();
+    void versionCheck();
+    void updateStopsTheClientAndReplacesEveryListedFile();
+    void failedUpdateLeavesTheProgramFolderAsItWas();
+    void progressShowsPercentOfSize();
+    void listWithoutFilesGoesStraightToFinish();
+    void closeCancelsTheFetchAndNoKeepsThePage();
+    void finishStartsTheClientWithoutAsking();
+
+private:
+    QString Folder() const { return folder_->path(); }
+    QString ClientPath() const { return Folder() + "/" + clientName_; }
+    void OpenWizard();
+    // Next on the welcome page, with the given version list served.
+    void RunCheck(const TestServer::Answer& list);
+    // Next again on the offer page.
+    void StartDownload();
+    QLabel* Label(const QString& name) const { return wizard_->findChild<QLabel*>(name); }
+    QPushButton* Button(const QString& name) const { return wizard_->findChild<QPushButton*>(name); }
+    QWidget* Page(int i) const { return wizard_->findChild<QWidget*>(QStringLiteral("Frame1(%1)").arg(i)); }
+    QString Status() const { return Label(QStringLiteral("Label2(1)"))->text(); }
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<TestServer> server_;
+    std::unique_ptr<frmMain> wizard_;
+    QString clientName_;
+};
+
+void UpdaterWizardTest::initTestCase() {
+    velquist::Twips::SetPerPixelForTesting(15, 15);
+    // A name no real client carries: the download sequence stops processes by this name.
+    clientName_ = QStringLiteral("VqTestClient%1").arg(QCoreApplication::applicationPid());
+    updater::SetClientExeNameForTesting(clientName_.toStdString());
+}
+
+void UpdaterWizardTest::init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    QVERIFY(QFile::copy(QStringLiteral(VERSIONED_PROBE), ClientPath()));  // product version 1.2.0.7
+    Write(Folder() + "/update", "old updater");
+    Write(Folder() + "/Skin/default/Skin.ini", "old skin");
+    server_ = std::make_unique<TestServer>();
+    updater::SetProgramFolderForTesting(Folder().toStdString());
+    updater::SetPortalBaseForTesting(server_->Base().toStdString());
+    updater::SetHttpTimeoutForTesting(0);
+    updater::DownloadControl::SetTransferTimeoutForTesting(0);
+    velquist::MessageBox::ClearShown();
+}
+
+void UpdaterWizardTest::cleanup() {
+    if (wizard_) {
+        velquist::MessageBox::SetNextAnswer(QMessageBox::Yes);
+        wizard_->close();
+        wizard_.reset();
+    }
+    server_.reset();
+    folder_.reset();
+}
+
+void UpdaterWizardTest::OpenWizard() {
+    wizard_ = std::make_unique<frmMain>();
+    wizard_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard_.get()));
+}
+
+void UpdaterWizardTest::RunCheck(const TestServer::Answer& list) {
+    server_->Set(kList, list);
+    if (!wizard_) OpenWizard();
+    Button(QStringLiteral("cmdNext"))->click();
+    QCOMPARE(wizard_->Step(), 1);
+}
+
+void UpdaterWizardTest::StartDownload() {
+    QVERIFY(Button(QStringLiteral("cmdNext"))->isVisible());
+    Button(QStringLiteral("cmdNext"))->click();
+    QCOMPARE(wizard_->Step(), 2);
+    QVERIFY(Page(2)->isVisible());
+    QVERIFY(!Button(QStringLiteral("cmdNext"))->isVisible());
+}
+
+void UpdaterWizardTest::windowFollowsItsTwipsLayout() {
+    OpenWizard();
+    QCOMPARE(wizard_->windowTitle(), QStringLiteral("Velquist 升级更新"));
+    QCOMPARE(wizard_->frameGeometry().size(), QSize(489, 320));  // 7335 x 4800 twips at 15 per pixel
+    QVERIFY(!(wizard_->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(wizard_->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(wizard_->windowFlags() & Qt::WindowCloseButtonHint);
+    QCOMPARE(wizard_->minimumSize(), wizard_->maximumSize());
+
+    const struct {
+        const char* name;
+        QRect pixels;
+    } places[] = {
+        {"Picture1", {0, 0, 136, 255}},    {"Frame1(0)", {144, 8, 329, 241}},
+        {"Frame1(3)", {144, 8, 329, 241}}, {"cmdNext", {304, 264, 81, 25}},
+        {"cmdCancel", {392, 264, 81, 25}}, {"cmdOK", {392, 264, 81, 25}},
+        {"Line2", {144, 256, 329, 1}},     {"Line1", {144, 257, 329, 1}},
+        {"Label1(0)", {16, 24, 225, 33}},  {"Label1(5)", {16, 112, 297, 65}},
+        {"dl", {16, 80, 297, 17}},         {"Label2(1)", {16, 104, 193, 17}},
+    };
+    for (const auto& place : places) {
+        auto* widget = wizard_->findChild<QWidget*>(QString::fromLatin1(place.name));
+        QVERIFY2(widget, place.name);
+        QCOMPARE(widget->geometry(), place.pixels);
+    }
+    QCOMPARE(wizard_->findChild<updater::LineControl*>("Line2")->Color(), QColor(0x80, 0x80, 0x80));
+    QCOMPARE(wizard_->findChild<updater::LineControl*>("Line1")->Color(), QColor(Qt::white));
+
+    QVERIFY(Page(0)->isVisible());
+    for (int i = 1; i < 4; ++i) QVERIFY(!Page(i)->isVisible());
+    QVERIFY(!Button(QStringLiteral("cmdOK"))->isVisible());
+    QCOMPARE(Button(QStringLiteral("cmdNext"))->text(), QStringLiteral("下一步(&N)"));
+    QCOMPARE(Button(QStringLiteral("cmdCancel"))->text(), QStringLiteral("关闭(C)"));
+    QCOMPARE(Button(QStringLiteral("cmdOK"))->text(), QStringLiteral("完成(&O)"));
+    QVERIFY(Button(QStringLiteral("cmdNext"))->isDefault());
+
+    const QFont title = Label(QStringLiteral("Label1(0)"))->font();
+    QCOMPARE(title.family(), QStringLiteral("宋体"));
+    QCOMPARE(title.pointSize(), 9);
+    QVERIFY(title.bold());
+    QVERIFY(!Label(QStringLiteral("Label1(1)"))->font().bold());
+    QCOMPARE(Label(QStringLiteral("Label1(0)"))->text(),
+             QStringLiteral("欢迎使用Orrinda 在线自动升级程序！"));
+    QCOMPARE(Label(QStringLiteral("Label1(10)"))->text(),
+             QStringLiteral("点击完成，退出本程序并启动Velquist."));
+    QVERIFY(!Label(QStringLiteral("Picture1"))->pixmap().isNull());
+    QVERIFY(!wizard_->windowIcon().isNull());
+}
+
+void UpdaterWizardTest::enterActsAsNextAndEscAsClose() {
+    server_->Set(kList, TestServer::Ok("1.2.0.7"));
+    OpenWizard();
+    QTest::keyClick(wizard_.get(), Qt::Key_Return);
+    QCOMPARE(wizard_->Step(), 1);
+    QVERIFY(Page(1)->isVisible());
+    QCOMPARE(Label(QStringLiteral("Label1(5)"))->text(), QStringLiteral("您的程序是最新版本，无需更新！"));
+
+    QTest::keyClick(wizard_.get(), Qt::Key_Return);  // Next is hidden: nothing happens
+    QCOMPARE(wizard_->Step(), 1);
+
+    velquist::MessageBox::SetNextAnswer(QMessageBox::No);
+    QTest::keyClick(wizard_.get(), Qt::Key_Escape);
+    const auto shown = velquist::MessageBox::LastShown();
+    QVERIFY(shown);
+    QCOMPARE(shown->text, QStringLiteral("是否确认退出？"));
+    QCOMPARE(shown->title, QStringLiteral("升级更新"));
+    QCOMPARE(shown->icon, QMessageBox::Question);
+    QCOMPARE(shown->buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(wizard_->isVisible());
+    QVERIFY(Page(1)->isVisible());
+    QCOMPARE(wizard_->Step(), 1);
+
+    velquist::MessageBox::SetNextAnswer(QMessageBox::Yes);
+    QTest::keyClick(wizard_.get(), Qt::Key_Escape);
+    QVERIFY(!wizard_->isVisible());
+}
+
+void UpdaterWizardTest::versionCheck_data() {
+    QTest::addColumn<bool>("clientPresent");
+    QTest::addColumn<TestServer::Answer>("list");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("latest");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString offered = QStringLiteral("已有更新版本的程序，请点击下一步，开始更新！");
+    const QString upToDate = QStringLiteral("您的程序是最新版本，无需更新！");
+    const QString poor = QStringLiteral("最新程序版本：网络连接不畅，请稍候");
+    const QString installed = QStringLiteral("当前程序版本：1.2.0.7");
+    using S = TestServer;
+
+    QTest::newRow("equal version offers nothing")
+        << true << S::Ok("1.2.0.7\r\nVelquist") << installed << "最新程序版本：1.2.0.7" << upToDate
+        << QStringList{"1.2.0.7", "Velquist"};
+    QTest::newRow("spaces around line 0 are shown but not compared")
+        << true << S::Ok("  1.2.0.7 ") << installed << "最新程序版本：  1.2.0.7 " << upToDate
+        << QStringList{"  1.2.0.7 "};
+    QTest::newRow("newer version is offered")
+        << true << S::Ok("1.2.0.10\r\nVelquist") << installed << "最新程序版本：1.2.0.10" << offered
+        << QStringList{"1.2.0.10", "Velquist"};
+    QTest::newRow("older version is offered too")
+        << true << S::Ok("1.2.0.6") << installed << "最新程序版本：1.2.0.6" << offered
+        << QStringList{"1.2.0.6"};
+    QTest::newRow("unreadable installed version is unknown")
+        << false << S::Ok("1.2.0.7") << "当前程序版本：未知"
+        << "最新程序版本：1.2.0.7" << offered << QStringList{"1.2.0.7"};
+    QTest::newRow("LF-only list is one line")
+        << true << S::Ok("1.2.0.7\nVelquist") << installed << "最新程序版本：1.2.0.7\nVelquist" << offered
+        << QStringList{"1.2.0.7\nVelquist"};
+    QTest::newRow("backslashes become slashes everywhere")
+        << true << S::Ok("1\\2\r\nSkin\\default\\Skin.ini") << installed << "最新程序版本：1/2" << offered
+        << QStringList{"1/2", "Skin/default/Skin.ini"};
+    QTest::newRow("trailing CR LF adds an empty entry")
+        << true << S::Ok("2.0\r\nVelquist\r\n") << installed << "最新程序版本：2.0" << offered
+        << QStringList{"2.0", "Velquist", ""};
+    QTest::newRow("UTF-8 with byte-order mark")
+        << true
+        << S::Ok(
+               "\xEF\xBB\xBF"
+               "1.2.0.7")
+        << installed << "最新程序版本：1.2.0.7" << upToDate << QStringList{"1.2.0.7"};
+    QTest::newRow("empty body") << true << S::Ok("") << installed << poor << QString() << QStringList{};
+    QTest::newRow("HTTP 404 page is no list")
+        << true << S::Status(404) << installed << poor << QString() << QStringList{};
+    QTest::newRow("HTTP 500 page is no list")
+        << true << S::Status(500) << installed << poor << QString() << QStringList{};
+    TestServer::Answer silent;
+    silent.silent = true;
+    QTest::newRow("no answer at all") << true << silent << installed << poor << QString() << QStringList{};
+    QTest::newRow("body over 1 MiB is refused")
+        << true << S::Ok(QByteArray(1024 * 1024 + 1, 'x')) << installed << poor << QString() << QStringList{};
+}
+
+void UpdaterWizardTest::versionCheck() {
+    QFETCH(bool, clientPresent);
+    QFETCH(TestServer::Answer, list);
+    QFETCH(QString, current);
+    QFETCH(QString, latest);
+    QFETCH(QString, verdict);
+    QFETCH(QStringList, lines);
+
+    if (!clientPresent) QVERIFY(QFile::remove(ClientPath()));
+    updater::SetHttpTimeoutForTesting(500);
+    RunCheck(list);
+
+    QVERIFY(Page(1)->isVisible());
+    QVERIFY(!Page(0)->isVisible());
+    QCOMPARE(Label(QStringLiteral("Label1(2)"))->text(), current);
+    QCOMPARE(Label(QStringLiteral("Label1(4)"))->text(), latest);
+    QCOMPARE(Label(QStringLiteral("Label1(5)"))->text(), verdict);
+    QCOMPARE(Button(QStringLiteral("cmdNext"))->isVisible(), verdict.startsWith(QStringLiteral("已有")));
+    QStringList got;
+    for (const auto& line : wizard_->ListLines()) got << QString::fromStdString(line);
+    QCOMPARE(got, lines);
+
+    const QStringList requests = server_->Requests();
+    QCOMPARE(requests.size(), 1);
+    const QString query = requests.first().section(QStringLiteral("?rNum="), 1);
+    QVERIFY2(requests.first().startsWith(kList + "?rNum="), qPrintable(requests.first()));
+    QVERIFY(query.toInt() >= 1 && query.toInt() <= 9999);
+
+    // A second Next never runs the check again when nothing was offered.
+    if (!Button(QStringLiteral("cmdNext"))->isVisible()) {
+        QTest::keyClick(wizard_.get(), Qt::Key_Return);
+        QCOMPARE(server_->Requests().size(), 1);
+    }
+}
+
+void UpdaterWizardTest::updateStopsTheClientAndReplacesEveryListedFile() {
+    // The running client: a long-running program under the client's name.
+    QFile::remove(ClientPath());
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), ClientPath()));
+    QFile::setPermissions(ClientPath(), QFile::permissions(ClientPath()) | QFile::ExeOwner);
+    const QFileDevice::Permissions clientPermissions = QFile::permissions(ClientPath());
+    QProcess client;
+    client.start(ClientPath(), {QStringLiteral("60")});
+    QVERIFY(client.waitForStarted());
+
+    server_->Set(kFiles + clientName_, TestServer::Ok("new client"));
+    server_->Set(kFiles + "Skin/default/Skin.ini", TestServer::Ok("new skin"));
+    server_->Set(kFiles + "fresh/readme.txt", TestServer::Ok("in a folder made for it"));
+    server_->Set(kFiles + "update", TestServer::Ok("new updater"));
+    RunCheck(TestServer::Ok("9.9\r\n" + clientName_.toUtf8() +
+                            "\r\nSkin\\default\\Skin.ini\r\nfresh/readme.txt\r\nupdate\r\n"));
+    StartDownload();
+    QVERIFY(client.waitForFinished(10000));
+
+    QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 10000);
+    QCOMPARE(Status(), QStringLiteral("下载完成."));
+    QVERIFY(!Page(2)->isVisible());
+    QVERIFY(!Button(QStringLiteral("cmdCancel"))->isVisible());
+    QVERIFY(Button(QStringLiteral("cmdOK"))->isVisible());
+    QVERIFY(!Button(QStringLiteral("cmdNext"))->isVisible());
+    QVERIFY(!wizard_->findChild<QWidget*>(QStringLiteral("dl"))->isVisibleTo(Page(2)));
+
+    QCOMPARE(Read(ClientPath()), QByteArray("new client"));
+    QCOMPARE(QFile::permissions(ClientPath()), clientPermissions);
+    QCOMPARE(Read(Folder() + "/Skin/default/Skin.ini"), QByteArray("new skin"));
+    QCOMPARE(Read(Folder() + "/fresh/readme.txt"), QByteArray("in a folder made for it"));
+    QCOMPARE(Read(Folder() + "/update"), QByteArray("new updater"));
+    QVERIFY(!QFileInfo::exists(Folder() + "/.update-staging"));
+    // Files in list order, the empty last entry skipped.
+    const QStringList requests = server_->Requests().mid(1);
+    QCOMPARE(requests, (QStringList{kFiles + clientName_, kFiles + "Skin/default/Skin.ini",
+                                    kFiles + "fresh/readme.txt", kFiles + "update"}));
+    QCOMPARE(wizard_->FileIndex(), 5);
+}
+
+void UpdaterWizardTest::failedUpdateLeavesTheProgramFolderAsItWas() {
+    const QByteArray longName(300, 'n');
+    struct Case {
+        const char* why;
+        QByteArray entry;
+        TestServer::Answer answer;
+        QString status;
+    };
+    TestServer::Answer cut = TestServer::Ok(QByteArray(200000, 'c'));
+    cut.pauseAfter = 1000;
+    cut.cutOff = true;
+    TestServer::Answer silent;
+    silent.silent = true;
+    const Case cases[] = {
+        {"HTTP 404", "gone.txt", TestServer::Status(404), QStringLiteral("不可下载文件")},
+        {"HTTP 500", "broken.txt", TestServer::Status(500), QStringLiteral("不可下载文件")},
+        {"redirect is not followed", "moved.txt", TestServer::Redirect("/soft/Velquist/update"),
+         QStringLiteral("重定向")},
+        {"empty body", "empty.txt", TestServer::Ok(""), QStringLiteral("没有字节返回")},
+        {"body cut off mid-file", "cut.bin", cut, QStringLiteral("不明错误")},
+        {"no answer at all", "silent.bin", silent, QStringLiteral("不明错误")},
+        {"file that cannot be saved", longName, TestServer::Ok("x"), QStringLiteral("文件保存错误")},
+        {"two missing folder levels", "a/b/c.txt", TestServer::Ok("x"), QStringLiteral("文件保存错误")},
+        {"path that leaves the program folder", "Skin/../../escape.txt", TestServer::Ok("x"),
+         QStringLiteral("文件路径无效，已停止更新：Skin/../../escape.txt")},
+        {"absolute path", "/tmp/evil.txt", TestServer::Ok("x"),
+         QStringLiteral("文件路径无效，已停止更新：/tmp/evil.txt")},
+    };
+    for (const Case& c : cases) {
+        cleanup();
+        init();
+        const auto before = Tree(Folder());
+        updater::DownloadControl::SetTransferTimeoutForTesting(500);
+        // A good file first: it must not reach the program folder when a later one fails.
+        server_->Set(kFiles + "update", TestServer::Ok("new updater"));
+        server_->Set(kFiles + QString::fromUtf8(c.entry), c.answer);
+        server_->Set(kFiles + "after.txt", TestServer::Ok("never fetched"));
+        RunCheck(TestServer::Ok("9.9\r\nupdate\r\n" + c.entry + "\r\nafter.txt"));
+        StartDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(Status(), c.status, 10000);
+        QTest::qWait(300);  // nothing further may happen
+        QVERIFY2(Status() == c.status, c.why);
+        QVERIFY2(Page(2)->isVisible(), c.why);
+        QVERIFY2(Button(QStringLiteral("cmdCancel"))->isVisible(), c.why);
+        QVERIFY2(!Button(QStringLiteral("cmdNext"))->isVisible(), c.why);
+        QVERIFY2(!server_->Requests().contains(kFiles + "after.txt"), c.why);
+        QVERIFY2(Tree(Folder()) == before, c.why);
+    }
+}
+
+void UpdaterWizardTest::progressShowsPercentOfSize() {
+    const int total = 1572864;  // 1.5M
+    TestServer::Answer big = TestServer::Ok(QByteArray(total, 'p'));
+    big.pauseAfter = 717227;  // 0.456 of the whole
+    big.pauseMs = 3000;
+    server_->Set(kFiles + "big.bin", big);
+    RunCheck(TestServer::Ok("9.9\r\nbig.bin"));
+    int progress = 0;
+    connect(wizard_->findChild<updater::DownloadControl*>("dl"), &updater::DownloadControl::DownloadProgress,
+            this, [&progress](float&, const QVariant&, qint32) { ++progress; });
+    StartDownload();
+    QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("46% of 1.5M"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 10000);
+    QVERIFY(progress >= 2);
+    QCOMPARE(Read(Folder() + "/big.bin").size(), total);
+}
+
+void UpdaterWizardTest::listWithoutFilesGoesStraightToFinish() {
+    const auto before = Tree(Folder());
+    RunCheck(TestServer::Ok("9.9"));
+    StartDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 5000);
+    QCOMPARE(server_->Requests().size(), 1);
+    QCOMPARE(Tree(Folder()), before);
+}
+
+void UpdaterWizardTest::closeCancelsTheFetchAndNoKeepsThePage() {
+    const auto before = Tree(Folder());
+    TestServer::Answer slow = TestServer::Ok(QByteArray(100000, 's'));
+    slow.pauseAfter = 10;
+    slow.pauseMs = 1500;
+    server_->Set(kFiles + "slow.bin", slow);
+    RunCheck(TestServer::Ok("9.9\r\nslow.bin"));
+    StartDownload();
+    auto* dl = wizard_->findChild<updater::DownloadControl*>("dl");
+    QTRY_VERIFY(dl->IsDownloading());
+
+    velquist::MessageBox::SetNextAnswer(QMessageBox::No);
+    Button(QStringLiteral("cmdCancel"))->click();
+    QVERIFY(velquist::MessageBox::LastShown());
+    QVERIFY(wizard_->isVisible());
+    QVERIFY(!dl->IsDownloading());
+    QCOMPARE(Status(), QStringLiteral("下载已取消."));
+    QVERIFY(Page(2)->isVisible());
+    QVERIFY(Button(QStringLiteral("cmdCancel"))->isVisible());
+    QTest::qWait(2000);  // the server's rest would have arrived by now
+    QVERIFY(Page(2)->isVisible());
+    QCOMPARE(Tree(Folder()), before);
+
+    velquist::MessageBox::SetNextAnswer(QMessageBox::Yes);
+    Button(QStringLiteral("cmdCancel"))->click();
+    QVERIFY(!wizard_->isVisible());
+}
+
+void UpdaterWizardTest::finishStartsTheClientWithoutAsking() {
+    const QString marker = Folder() + "/started";
+    server_->Set(kFiles + clientName_,
+                 TestServer::Ok("#!/bin/sh\necho \"$#\" > \"" + marker.toUtf8() + "\"\n"));
+    QFile::remove(ClientPath());
+    Write(ClientPath(), "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(ClientPath(), QFile::permissions(ClientPath()) | QFile::ExeOwner);
+    RunCheck(TestServer::Ok("9.9\r\n" + clientName_.toUtf8()));
+    StartDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 10000);
+
+    QSignalSpy ended(wizard_.get(), &frmMain::Ended);
+    velquist::MessageBox::ClearShown();
+    QTest::keyClick(Button(QStringLiteral("cmdOK")), Qt::Key_Space);
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!velquist::MessageBox::LastShown());
+    QVERIFY(!wizard_->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 5000);
+    QCOMPARE(Read(marker).trimmed(), QByteArray("0"));  // started with no arguments
+}
+
+int main(int argc, char* argv[]) {
+    // Never touch the machine's own home and settings folders.
+    QTemporaryDir home;
+    for (const char* name :
+         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_CACHE_HOME"}) {
+        const QString path = home.path() + "/" + QString::fromLatin1(name);
+        QDir().mkpath(path);
+        qputenv(name, path.toUtf8());
+    }
+    const QString runtime = home.path() + "/runtime";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    UpdaterWizardTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "UpdaterWizardTest.moc"

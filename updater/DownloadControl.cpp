@@ -1,0 +1,182 @@
+#include "DownloadControl.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <limits>
+
+namespace updater {
+
+namespace {
+
+constexpr int kDefaultTransferTimeout = 30000;
+
+int& TransferTimeoutOverride() {
+    static int milliseconds = 0;
+    return milliseconds;
+}
+
+}  // namespace
+
+void DownloadControl::SetTransferTimeoutForTesting(int milliseconds) {
+    TransferTimeoutOverride() = milliseconds;
+}
+
+DownloadControl::DownloadControl(QWidget* parent)
+    : QWidget(parent), network_(new QNetworkAccessManager(this)), bar_(new QProgressBar(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar_);
+    bar_->setObjectName(QStringLiteral("dlProgress"));
+    bar_->setRange(0, 100);
+    bar_->setValue(0);
+    network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+DownloadControl::~DownloadControl() { CancelDownload(); }
+
+bool DownloadControl::IsDownloading() const { return !reply_.isNull(); }
+
+void DownloadControl::StartDownload() {
+    CancelDownload();
+    bar_->setRange(0, 100);
+    bar_->setValue(0);
+    const QUrl url(url_);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(TransferTimeoutOverride() > 0 ? TransferTimeoutOverride()
+                                                             : kDefaultTransferTimeout);
+    emit DownloadConnecting(url_);
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        Fail(kUnexplained, QStringLiteral("invalid address"));
+        return;
+    }
+    reply_ = network_->get(request);
+    connect(reply_, &QNetworkReply::metaDataChanged, this, &DownloadControl::OnMetaDataChanged);
+    connect(reply_, &QNetworkReply::readyRead, this, &DownloadControl::OnReadyRead);
+    connect(reply_, &QNetworkReply::finished, this, &DownloadControl::OnFinished);
+}
+
+void DownloadControl::CancelDownload() {
+    if (!reply_) return;
+    QNetworkReply* reply = reply_;
+    Reset();
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void DownloadControl::Reset() {
+    reply_ = nullptr;
+    if (file_) {
+        file_->cancelWriting();
+        file_.reset();
+    }
+    written_ = 0;
+    started_ = false;
+}
+
+int DownloadControl::HttpStatus() const {
+    return reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+}
+
+void DownloadControl::OnMetaDataChanged() {
+    const int status = HttpStatus();
+    if (status < 200 || status >= 300 || file_) return;
+    // A success: the file is written beside its final name and only replaces it when complete.
+    const QString name = QUrl(url_).fileName();
+    file_ = std::make_unique<QSaveFile>(QDir(folder_).filePath(name));
+    if (name.isEmpty() || !QDir(folder_).exists() || !file_->open(QIODevice::WriteOnly)) {
+        Fail(kSaveError, QStringLiteral("cannot write %1").arg(file_->fileName()));
+    }
+}
+
+void DownloadControl::OnReadyRead() {
+    if (!reply_) return;
+    const int status = HttpStatus();
+    if (status < 200 || status >= 300) return;
+    if (!file_) OnMetaDataChanged();
+    if (!reply_) return;
+    const QByteArray chunk = reply_->readAll();
+    if (chunk.isEmpty()) return;
+    if (!started_) {
+        started_ = true;
+        emit DownloadStarted();
+        if (!reply_) return;  // a handler cancelled
+    }
+    if (file_->write(chunk) != chunk.size()) {
+        Fail(kSaveError, file_->errorString());
+        return;
+    }
+    written_ += chunk.size();
+    ReportProgress();
+}
+
+void DownloadControl::ReportProgress() {
+    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 total = length.isValid() ? length.toLongLong() : 0;
+    if (total <= 0) {
+        bar_->setRange(0, 0);  // size unknown: a busy bar
+        return;
+    }
+    float fraction = static_cast<float>(static_cast<double>(written_) / static_cast<double>(total));
+    bar_->setValue(static_cast<int>(fraction * 100.0f));
+    const qint32 total32 = static_cast<qint32>(qMin<qint64>(total, std::numeric_limits<qint32>::max()));
+    emit DownloadProgress(fraction, written_, total32);
+}
+
+void DownloadControl::OnFinished() {
+    if (!reply_) return;
+    OnReadyRead();
+    if (!reply_) return;
+    const int status = HttpStatus();
+    const QNetworkReply::NetworkError error = reply_->error();
+    if (status >= 300 && status < 400) {
+        Fail(kRedirected, reply_->header(QNetworkRequest::LocationHeader).toString());
+        return;
+    }
+    if (status < 200 || status >= 400) {
+        if (status >= 400) {
+            Fail(kHttpError, QStringLiteral("HTTP %1").arg(status));
+        } else {
+            Fail(kUnexplained, reply_->errorString());
+        }
+        return;
+    }
+    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    if (error != QNetworkReply::NoError || (length.isValid() && written_ < length.toLongLong())) {
+        Fail(kUnexplained, error != QNetworkReply::NoError ? reply_->errorString()
+                                                           : QStringLiteral("connection closed early"));
+        return;
+    }
+    if (written_ == 0) {
+        Fail(kNoBytes, QStringLiteral("empty answer"));
+        return;
+    }
+    if (!file_->commit()) {
+        const QString reason = file_->errorString();
+        file_.reset();
+        Fail(kSaveError, reason);
+        return;
+    }
+    const QString saved = file_->fileName();
+    file_.reset();
+    bar_->setValue(100);
+    QNetworkReply* reply = reply_;
+    Reset();
+    reply->deleteLater();
+    emit DownloadCompleted(saved);
+}
+
+void DownloadControl::Fail(qint32 code, const QString& reason) {
+    CancelDownload();
+    emit DownloadFailed(code, reason);
+}
+
+}  // namespace updater

@@ -1,0 +1,77 @@
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QProgressBar;
+class QSaveFile;
+
+namespace updater {
+
+// The download control: fetches one address into a folder and reports through its events, all on the
+// user-interface thread. The file is saved under the last segment of the address, replacing a file of that
+// name only once it has arrived completely. Redirections are not followed.
+class DownloadControl : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString DownloadUrl READ DownloadUrl WRITE SetDownloadUrl)
+    Q_PROPERTY(QString DownloadFolder READ DownloadFolder WRITE SetDownloadFolder)
+
+public:
+    // Failure codes of DownloadFailed.
+    enum FailureCode : qint32 {
+        kHttpError = 1,     // the server answered with an error status
+        kRedirected = 2,    // the server answered with a redirection
+        kNoBytes = 3,       // the answer had no body
+        kSaveError = 4,     // the file could not be written
+        kUnexplained = 99,  // anything else: no connection, broken connection, time-out
+    };
+
+    explicit DownloadControl(QWidget* parent = nullptr);
+    ~DownloadControl() override;
+
+    QString DownloadUrl() const { return url_; }
+    void SetDownloadUrl(const QString& url) { url_ = url; }
+    QString DownloadFolder() const { return folder_; }
+    void SetDownloadFolder(const QString& folder) { folder_ = folder; }
+
+    // Begins fetching DownloadUrl into DownloadFolder; the outcome arrives as events.
+    void StartDownload();
+    // Stops a running fetch without an event; no effect when nothing is being fetched.
+    void CancelDownload();
+    bool IsDownloading() const;
+
+    // A fetch that receives nothing for this long fails with kUnexplained (30 s); 0 returns to that.
+    static void SetTransferTimeoutForTesting(int milliseconds);
+
+signals:
+    void DownloadConnecting(const QVariant& address);
+    void DownloadStarted();
+    void DownloadProgress(float& fraction, const QVariant& received, qint32 total);
+    void DownloadCompleted(const QVariant& savedPath);
+    void DownloadFailed(qint32 code, const QVariant& reason);
+
+private:
+    void OnMetaDataChanged();
+    void OnReadyRead();
+    void ReportProgress();
+    void OnFinished();
+    void Fail(qint32 code, const QString& reason);
+    void Reset();
+    int HttpStatus() const;
+
+    QNetworkAccessManager* network_ = nullptr;
+    QProgressBar* bar_ = nullptr;
+    QPointer<QNetworkReply> reply_;
+    std::unique_ptr<QSaveFile> file_;
+    QString url_;
+    QString folder_;
+    qint64 written_ = 0;
+    bool started_ = false;
+};
+
+}  // namespace updater

@@ -1,0 +1,22 @@
+#pragma once
+#include <QColor>
+#include <QWidget>
+
+namespace updater {
+
+// A one-pixel horizontal line between two points given in twips.
+class LineControl : public QWidget {
+    Q_OBJECT
+
+public:
+    LineControl(double x1, double y1, double x2, QColor color, QWidget* parent);
+    QColor Color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor color_;
+};
+
+}  // namespace updater

@@ -1,0 +1,93 @@
+#pragma once
+#include <QDialog>
+#include <QString>
+#include <QVariant>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+namespace updater {
+
+class DownloadControl;
+class LineControl;
+class StagedUpdate;
+
+// The updater's only window: a four-page wizard (welcome, version check, download, finish). The version
+// check runs on the first Next, the download sequence on the second; Finish starts the client and ends.
+class frmMain : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    int Step() const { return step_; }
+    int FileIndex() const { return fileIndex_; }
+    const std::vector<std::string>& ListLines() const { return listLines_; }
+
+signals:
+    // Finish was pressed and the client started: the updater ends at once.
+    void Ended();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    enum class Sequence { Idle, Running, Stalled, Finished };
+
+    void Form_Load();
+    void ApplyOuterSize();
+    QLabel* AddLabel(QWidget* page, const QString& name, double left, double top, double width, double height,
+                     const QString& caption, bool title = false);
+
+    void cmdNext_Click();
+    void cmdCancel_Click();
+    void cmdOK_Click();
+    void SwitchPage(int oldPage, int newPage);
+
+    void RunVersionCheck();
+    void StartSequence();
+    void FetchEntry(int index);
+    void Advance();
+    void FinishSequence();
+    void Stall(const QString& status);
+    void FinishTransition();
+    void SetStatus(const QString& text);
+
+    void dl_DownloadConnecting(const QVariant& address);
+    void dl_DownloadStarted();
+    void dl_DownloadProgress(float& fraction, const QVariant& received, qint32 total);
+    void dl_DownloadCompleted(const QVariant& savedPath);
+    void dl_DownloadFailed(qint32 code, const QVariant& reason);
+
+    QLabel* Picture1_ = nullptr;
+    std::array<QWidget*, 4> Frame1_{};
+    std::map<int, QLabel*> Label1_;
+    std::array<QLabel*, 2> Label2_{};
+    LineControl* Line1_ = nullptr;
+    LineControl* Line2_ = nullptr;
+    QPushButton* cmdNext_ = nullptr;
+    QPushButton* cmdCancel_ = nullptr;
+    QPushButton* cmdOK_ = nullptr;
+    DownloadControl* dl_ = nullptr;
+
+    int step_ = 0;
+    std::vector<std::string> listLines_;
+    int fileIndex_ = 0;
+    Sequence sequence_ = Sequence::Idle;
+    std::unique_ptr<StagedUpdate> staged_;
+    bool placed_ = false;
+    bool waiting_ = false;
+    bool closeAfterWait_ = false;
+    bool finishing_ = false;
+};
+
+}  // namespace updater
