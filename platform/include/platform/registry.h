@@ -17,7 +17,10 @@ enum class RootKey : std::uint32_t {
 
 // An opened registry key; closed when the object goes. On Linux only the Run key exists, realised as the
 // XDG autostart folder (LocalMachine: first folder of $XDG_CONFIG_DIRS, default /etc/xdg; CurrentUser:
-// $XDG_CONFIG_HOME, default ~/.config; both + "/autostart"): one value is one "<name>.desktop" file.
+// $XDG_CONFIG_HOME, default ~/.config; both + "/autostart"): one value is one "<name>.desktop" file whose
+// Exec starts the value's command and which keeps the data as written. The key opens when that folder, or
+// while it is missing its parent, may be written to; the folder itself is made on the first write. Value
+// names ignore letter case on both systems.
 class RegistryKey {
 public:
     // Opens an existing key with full access; never creates one. nullopt when it cannot be opened.
