@@ -56,6 +56,16 @@ struct DiffCase {
 
 const std::string kLong(300, 'L');
 
+// UTF-16LE with its mark: the one form of a Unicode profile file.
+std::string Utf16Le(std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
 std::vector<DiffCase> Cases() {
     const std::vector<Query> config = {{"CONFIG", "Startup"},
                                        {"Config", "startup"},
@@ -93,6 +103,10 @@ std::vector<DiffCase> Cases() {
         {"names_trimmed_of_spaces", "", {{"  A  ", "  a  ", "v"}}, config},
         {"first_of_duplicates_wins", "[A]\r\na=1\r\nA=2\r\n[a]\r\nb=3\r\n", {{"B", "b", "1"}}, config},
         {"quotes", "[A]\r\na=\" q \"\r\nb='x'\r\n[B]\r\nb=\"y'\r\n", {{"Other", "x", "\"\""}}, config},
+        {"unicode_file",
+         Utf16Le(u"[A]\r\na=\u4E2D\u6587\r\n"),
+         {{"A", "b", "值"}, {"设置", "名称", "中文"}},
+         {{"A", "a"}, {"a", "B"}, {"设置", "名称"}, {"A", "c"}}},
         {"white_space_in_the_file", " [ A ] \r\n\t a\t=\t1 \t\r\n\v\f\r\nb\f=\v2\r\n", {}, config},
     };
 }
