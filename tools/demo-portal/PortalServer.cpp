@@ -102,6 +102,9 @@ void PortalServer::Route() {
         res.set_content(PageText("brochure.txt"), "text/plain; charset=utf-8");
     });
 
+    // The client pages' load beacon: nothing to answer, the log line is what counts.
+    server_.Post(R"(/loaded/.*)", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+
     server_.Post("/login.php",
                  [this](const httplib::Request& req, httplib::Response& res) { Login(req, res); });
     server_.Get("/login.php",
