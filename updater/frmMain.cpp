@@ -208,6 +208,17 @@ void frmMain::showEvent(QShowEvent* event) {
     }
 }
 
+void frmMain::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    // The window manager's frame is known once it has placed (moved) or activated the window.
+    ApplyOuterSize();
+}
+
+void frmMain::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) ApplyOuterSize();
+}
+
 void frmMain::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

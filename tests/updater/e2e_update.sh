@@ -1,0 +1,94 @@
+#!/bin/bash
+# The real updater end to end on a private X display: a copy of the program folder with a running client,
+# the update channel served on the portal's address, Enter on the welcome page and on the offer. The
+# client is stopped, its files are replaced, the finish page shows, and Finish starts the replaced client.
+#   e2e_update.sh PROGRAM_DIR CHANNEL_DIR CHANNEL_SERVER TOOLS_DIR FAKE_CLIENT OUT_DIR PORTAL_BASE
+set -u
+# The updater stops every process named Velquist that it sees: run in a process namespace of our own where
+# possible, so that no other client of the machine is touched and none of them is taken for ours.
+if [ -z "${VQ_E2E_ISOLATED:-}" ] && unshare --pid --fork --mount-proc true 2>/dev/null; then
+    VQ_E2E_ISOLATED=1 exec unshare --pid --fork --mount-proc bash "$0" "$@"
+fi
+program_dir=$1 channel_dir=$2 channel_server=$3 tools_dir=$4 fake_client=$5 out_dir=$6 portal_base=$7
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../lib/xsession.sh
+source "$here/../lib/xsession.sh"
+
+[ -x "$program_dir/update" ] || fail "no updater in $program_dir"
+port=${portal_base##*:}
+port=${port%%/*}
+if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    echo "SKIP: something already listens on port $port" >&2
+    exit 77
+fi
+if [ -z "${VQ_E2E_ISOLATED:-}" ] && pgrep -x Velquist >/dev/null; then
+    echo "SKIP: a client named Velquist already runs on this machine; the updater would stop it" >&2
+    exit 77
+fi
+
+xsession_start || fail "no X session"
+work="$xsession_tmp/work"
+mkdir -p "$work"
+
+# The program folder: the built one, with a stand-in client that runs until it is stopped.
+cp -a "$program_dir" "$work/program"
+prog="$work/program"
+rm -f "$prog/Velquist" "$prog/client.pid"
+cp "$fake_client" "$prog/Velquist"
+
+# The channel: the demo channel's list format, with a client that differs from the installed one.
+chan="$work/channel"
+mkdir -p "$chan/Skin/default"
+cp "$fake_client" "$chan/Velquist"
+printf 'replaced by the update' >>"$chan/Velquist"
+{ cat "$prog/Skin/default/Skin.ini"; printf '\r\n; updated\r\n'; } >"$chan/Skin/default/Skin.ini"
+printf '9.9.9.9\r\nVelquist\r\nSkin\\default\\Skin.ini' >"$chan/Velquist_ver.ini"
+[ -f "$channel_dir/Velquist_ver.ini" ] || echo "note: no demo channel at $channel_dir" >&2
+
+if [ -x "$tools_dir/velquist-portal" ]; then
+    "$tools_dir/velquist-portal" --port "$port" --update-root "$chan" --quit-after 170 >"$work/portal.log" 2>&1 &
+else
+    "$channel_server" "$port" "$chan" >"$work/portal.log" 2>&1 &
+fi
+xsession_track $!
+for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+done
+
+"$prog/Velquist" &
+client_pid=$!
+xsession_track "$client_pid"
+
+"$prog/update" >"$work/update.log" 2>&1 &
+update_pid=$!
+xsession_track "$update_pid"
+win=$(xsession_wait_window "Velquist 升级更新" 30) || fail "the wizard did not open"
+xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+sleep 0.5
+xdotool key --window "$win" Return
+sleep 2
+import -window root "$out_dir/update-offer.png"
+xdotool key --window "$win" Return
+
+for _ in $(seq 100); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$client_pid" 2>/dev/null && fail "the running client was not stopped"
+for _ in $(seq 200); do cmp -s "$prog/Velquist" "$chan/Velquist" && break; sleep 0.1; done
+cmp -s "$prog/Velquist" "$chan/Velquist" || fail "the client was not replaced"
+cmp -s "$prog/Skin/default/Skin.ini" "$chan/Skin/default/Skin.ini" || fail "Skin.ini was not replaced"
+[ -x "$prog/Velquist" ] || fail "the replaced client lost its execute permission"
+[ -e "$prog/.update-staging" ] && fail "the staging folder was left behind"
+sleep 1
+import -window root "$out_dir/update-finish.png"
+
+# Finish has the focus on the finish page.
+xdotool key --window "$win" space
+xsession_wait_exit "$update_pid" 20 || fail "the updater did not end at Finish"
+for _ in $(seq 100); do [ "$(wc -l <"$prog/client.pid")" -ge 2 ] && break; sleep 0.1; done
+new_pid=$(sed -n 2p "$prog/client.pid")
+[ -n "$new_pid" ] || fail "Finish did not start the client"
+xsession_track "$new_pid"
+[ "$new_pid" != "$client_pid" ] || fail "no new client process"
+cmp -s "/proc/$new_pid/exe" "$chan/Velquist" || fail "the started client is not the replaced file"
+kill "$new_pid"
+echo "PASS: client $client_pid stopped, files replaced, client started again as $new_pid"
