@@ -17,6 +17,7 @@ std::string_view ExeSuffix();
 std::string ExecutableFolder();
 
 // True when path names an ordinary file: hidden and system files (Windows) and folders count as absent.
+// The file name is compared without regard to letter case on Linux too (see ResolveExistingPath).
 bool FileExists(const std::string& path);
 
 // True when anything (file or folder) exists at path.
