@@ -20,9 +20,10 @@ public:
     };
 
     // Shows a modal box and returns the button pressed (Escape or the close box give the escape button).
-    static QMessageBox::StandardButton Show(QWidget* parent, const QString& text, const QString& title,
-                                            QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
-                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    static QMessageBox::StandardButton Show(
+        QWidget* parent, const QString& text, const QString& title, QMessageBox::Icon icon,
+        QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
     // The next box returns this answer at once instead of waiting for the user.
     static void SetNextAnswer(QMessageBox::StandardButton answer);

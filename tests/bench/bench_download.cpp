@@ -23,11 +23,12 @@ int main(int argc, char** argv) {
         QTextStream(stdout) << QString::number(timer.nsecsElapsed() / 1e9, 'f', 3) << '\n';
         QApplication::exit(0);
     });
-    QObject::connect(&dl, &updater::DownloadControl::DownloadFailed, [&](qint32 failure, const QVariant& why) {
-        QTextStream(stderr) << "download failed: " << failure << ' ' << why.toString() << '\n';
-        code = 1;
-        QApplication::exit(1);
-    });
+    QObject::connect(
+        &dl, &updater::DownloadControl::DownloadFailed, [&](qint32 failure, const QVariant& why) {
+            QTextStream(stderr) << "download failed: " << failure << ' ' << why.toString() << '\n';
+            code = 1;
+            QApplication::exit(1);
+        });
     QTimer::singleShot(0, [&] {
         timer.start();
         dl.StartDownload();
