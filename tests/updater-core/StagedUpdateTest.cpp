@@ -8,6 +8,7 @@
 #include <string>
 
 #include "StagedUpdate.h"
+#include "platform/paths.h"
 
 namespace fs = std::filesystem;
 using updater::CheckEntry;
@@ -157,6 +158,26 @@ TEST_F(StagedUpdateTest, AFolderLinkedOutsideIsRefused) {
     EXPECT_FALSE(updater::ResolvesInside(U8(folder_), "link"));
     EXPECT_TRUE(updater::ResolvesInside(U8(folder_), "Skin/default"));
     fs::remove_all(outside);
+}
+
+}  // namespace
+
+namespace {
+
+// The updater may be listed itself: its running image is renamed aside (Windows cannot overwrite it) and
+// the new file takes its place. This test replaces its own executable with an identical copy.
+TEST(StagedUpdateSelf, ReplacesTheRunningExecutable) {
+    const std::string folder = platform::ExecutableFolder();
+    const fs::path self = fs::path(std::u8string(folder.begin(), folder.end())) / SELF;
+    const std::string bytes = Slurp(self);
+    ASSERT_FALSE(bytes.empty());
+    StagedUpdate update(folder);
+    ASSERT_TRUE(update.Begin());
+    const auto staged = update.Add(SELF);
+    ASSERT_EQ(staged.status, StagedUpdate::Status::Ready);
+    Write(fs::path(std::u8string(staged.folder.begin(), staged.folder.end())) / SELF, bytes);
+    ASSERT_TRUE(update.Commit());
+    EXPECT_EQ(Slurp(self), bytes);
 }
 
 }  // namespace
