@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The main window's own frame with a real window manager: a drag on the top bar moves the window, a drag
+# on the bottom-right corner resizes it and stops at the design size. Leaves a screenshot behind.
+#   e2e_frame.sh <program folder of the build> <output folder for the screenshot>
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../lib/xsession.sh"
+built=$1
+out=$2
+mkdir -p "$out"
+
+xsession_start
+dir="$xsession_tmp/program"
+mkdir -p "$dir"
+cp -r "$built/." "$dir/"
+
+"$dir/Velquist" &
+xsession_track $!
+win=$(xsession_wait_window '^Orrinda$' 60) || fail "no main window"
+sleep 1
+read -r x y w h <<<"$(xsession_geometry "$win")"
+[ "$w $h" = "980 615" ] || fail "main window is ${w}x${h}, not 980x615"
+
+near() { (($1 - $2 <= 3 && $2 - $1 <= 3)); }
+
+# Waits up to 5 seconds for the window's geometry to satisfy the test "$1" (x y w h are set for it).
+settle() {
+    local i
+    for i in $(seq 25); do
+        read -r x y w h <<<"$(xsession_geometry "$win")"
+        eval "$1" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# Presses at (x, y), moves by (dx, dy) in ten steps and releases. The pointer first comes in from
+# elsewhere, as a hand would bring it (a press exactly where the last drag let go, with no movement in
+# between, is not how a mouse is used).
+drag() {
+    local px=$1 py=$2 dx=$3 dy=$4 i
+    xdotool mousemove 5 5 sleep 0.2 mousemove --sync "$px" "$py" sleep 0.2 mousedown 1 sleep 0.2
+    for i in $(seq 10); do
+        xdotool mousemove "$((px + dx * i / 10))" "$((py + dy * i / 10))" sleep 0.2
+    done
+    xdotool sleep 0.5 mouseup 1
+}
+
+echo "-- a drag on the top bar moves the window"
+x0=$x y0=$y w0=$w h0=$h
+drag $((x + 400)) $((y + 12)) -100 -60
+settle 'near $x $((x0 - 100)) && near $y $((y0 - 60))' || fail "window at $x,$y after a drag from $x0,$y0 by -100,-60"
+[ "$w $h" = "$w0 $h0" ] || fail "moving changed the size to ${w}x${h}"
+
+echo "-- the bottom-right corner resizes outwards (the pointer stays on the 1280 x 800 screen)"
+x0=$x y0=$y
+drag $((x + w - 2)) $((y + h - 2)) 150 60
+settle 'near $w 1130 && near $h 675' || fail "corner drag outwards gave ${w}x${h}"
+
+echo "-- and inwards stops at 980 x 615"
+drag $((x + w - 2)) $((y + h - 2)) -500 -400
+settle '[ "$w $h" = "980 615" ]' || fail "corner drag inwards gave ${w}x${h}"
+[ "$x $y" = "$x0 $y0" ] || fail "resizing from the corner moved the window from $x0,$y0 to $x,$y"
+
+import -window root "$out/e2e_frame.png" 2>/dev/null || echo "note: no screenshot taken"
+echo "frame e2e: all passed"
