@@ -364,7 +364,8 @@ void frmMain::FetchEntry(int index) {
             break;
     }
     QUrl address(Q(PortalBase()));
-    address.setPath(QStringLiteral("/soft/Velquist/") + Q(entry), QUrl::DecodedMode);
+    // The entry is taken literally: "?", "#" and "%" in a file name are part of the path.
+    address.setPath(address.path() + QStringLiteral("/soft/Velquist/") + Q(entry), QUrl::DecodedMode);
     dl_->SetDownloadUrl(address.toString(QUrl::FullyEncoded));
     SetStatus(text::kStartEntry + Q(entry) + QStringLiteral("."));
     dl_->SetDownloadFolder(Q(staged.folder));
