@@ -25,15 +25,24 @@ namespace {
 // Runs action on the quit dialog once it is open and modal, then the close button's call returns.
 bool CloseWithDialog(Shell& shell, const std::function<void(frmQuit&)>& action) {
     bool seen = false;
-    QTimer::singleShot(0, [&] {
+    // A timer of this call's own, so that it cannot fire later when no window opened.
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<frmQuit*>(QApplication::activeModalWidget());
         if (dialog == nullptr) return;
         seen = true;
         action(*dialog);
+        // A failed check returns early: never leave the modal dialog waiting.
+        if (dialog->isVisible()) dialog->reject();
     });
+    timer.start(0);
     shell.CloseButton();
     return seen;
 }
+
+// Clicks a check box or option button on its indicator.
+void ClickBox(QWidget* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
 
 struct Fixture {
     Shell shell;
@@ -114,8 +123,9 @@ void ShellCloseTest::dialogControlsAndGeometry() {
         QVERIFY(!(d.windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(d.minimumSize(), d.maximumSize());
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QVERIFY(qAbs(d.geometry().center().x() - screen.center().x()) <= 1);
-        QVERIFY(qAbs(d.geometry().center().y() - screen.center().y()) <= 1);
+        // Centred within the width of the window frame, which is known only once it is shown.
+        QVERIFY(qAbs(d.geometry().center().x() - screen.center().x()) <= 4);
+        QVERIFY(qAbs(d.geometry().center().y() - screen.center().y()) <= 4);
         QCOMPARE(d.Frame1->geometry(), Twips::ToPixels(120, 120, 4335, 1215));
         QCOMPARE(d.Frame1->title(), QString());
         QCOMPARE(d.Image1->parentWidget(), static_cast<QWidget*>(d.Frame1));
@@ -176,8 +186,8 @@ void ShellCloseTest::dialogPaths() {
         QVERIFY(f.shell.quitDialog() == nullptr || !f.shell.quitDialog()->isVisible());
     });
     const bool seen = CloseWithDialog(f.shell, [&](frmQuit& d) {
-        if (exitChoice) QTest::mouseClick(d.OptType[1], Qt::LeftButton);
-        if (tick) QTest::mouseClick(d.chkAsk, Qt::LeftButton);
+        if (exitChoice) ClickBox(d.OptType[1]);
+        if (tick) ClickBox(d.chkAsk);
         QCOMPARE(d.OptType[1]->isChecked(), exitChoice);
         QCOMPARE(d.chkAsk->isChecked(), tick);
         if (how == "ok") QTest::mouseClick(d.cmdOK, Qt::LeftButton);
@@ -206,7 +216,7 @@ void ShellCloseTest::dialogKeepsNoMemory() {
     test::NewProgramFolder(QStringLiteral("memory"));
     Fixture f;
     QVERIFY(CloseWithDialog(f.shell, [](frmQuit& d) {
-        QTest::mouseClick(d.OptType[1], Qt::LeftButton);
+        ClickBox(d.OptType[1]);
         d.reject();
     }));
     QVERIFY(CloseWithDialog(f.shell, [](frmQuit& d) {
@@ -217,7 +227,7 @@ void ShellCloseTest::dialogKeepsNoMemory() {
     QVERIFY(!f.window.isVisible());
     f.shell.ShowMainWindow();
     QVERIFY(CloseWithDialog(f.shell, [](frmQuit& d) {
-        QTest::mouseClick(d.chkAsk, Qt::LeftButton);
+        ClickBox(d.chkAsk);
         QTest::mouseClick(d.cmdOK, Qt::LeftButton);
     }));
     f.shell.ShowMainWindow();

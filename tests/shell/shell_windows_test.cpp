@@ -27,12 +27,17 @@ QString Portal(const char* path) { return QString::fromUtf8(build::kPortalBase) 
 
 bool WithAbout(Shell& shell, const std::function<void(frmAbout&)>& action) {
     bool seen = false;
-    QTimer::singleShot(0, [&] {
+    // A timer of this call's own, so that it cannot fire later when no window opened.
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
         auto* about = qobject_cast<frmAbout*>(QApplication::activeModalWidget());
         if (about == nullptr) return;
         seen = true;
         action(*about);
+        if (about->isVisible()) about->reject();
     });
+    timer.start(0);
     shell.ShowAbout();
     return seen;
 }
@@ -164,7 +169,7 @@ void ShellWindowsTest::popupClosesAMinuteAfterSlide() {
     QPointer<frmAD> ad = shell.notification();
     QTRY_VERIFY(ad->timClose.isActive());
     QVERIFY(ad->timClose.isSingleShot());
-    emit ad->timClose.timeout(QTimer::QPrivateSignal());
+    ad->timClose_Timer();
     QTRY_VERIFY(ad == nullptr);
 }
 
