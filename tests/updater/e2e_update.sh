@@ -30,16 +30,24 @@ xsession_start || fail "no X session"
 work="$xsession_tmp/work"
 mkdir -p "$work"
 
-# The program folder: the built one, with a stand-in client that runs until it is stopped.
+# The program folder: the built one. Its client is the real one when it is built (VQ_E2E_REAL_CLIENT=0
+# asks for the stand-in), otherwise a stand-in that runs until it is stopped.
 cp -a "$program_dir" "$work/program"
 prog="$work/program"
-rm -f "$prog/Velquist" "$prog/client.pid"
-cp "$fake_client" "$prog/Velquist"
+rm -f "$prog/client.pid"
+client_source="$fake_client"
+if [ "${VQ_E2E_REAL_CLIENT:-1}" = 1 ] && [ -x "$program_dir/Velquist" ]; then
+    client_source="$program_dir/Velquist"
+    [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+    export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
+fi
+rm -f "$prog/Velquist"
+cp "$client_source" "$prog/Velquist"
 
 # The channel: the demo channel's list format, with a client that differs from the installed one.
 chan="$work/channel"
 mkdir -p "$chan/Skin/default"
-cp "$fake_client" "$chan/Velquist"
+cp "$client_source" "$chan/Velquist"
 printf 'replaced by the update' >>"$chan/Velquist"
 { cat "$prog/Skin/default/Skin.ini"; printf '\r\n; updated\r\n'; } >"$chan/Skin/default/Skin.ini"
 printf '9.9.9.9\r\nVelquist\r\nSkin\\default\\Skin.ini' >"$chan/Velquist_ver.ini"
@@ -56,7 +64,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
-"$prog/Velquist" &
+"$prog/Velquist" >"$work/client.log" 2>&1 &
 client_pid=$!
 xsession_track "$client_pid"
 
@@ -68,7 +76,12 @@ xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "
 sleep 0.5
 xdotool key --window "$win" Return
 sleep 2
-import -window root "$out_dir/update-offer.png"
+shot() {
+    xdotool windowactivate --sync "$win" >/dev/null 2>&1
+    sleep 0.3
+    import -window root "$out_dir/$1" 2>/dev/null || echo "note: no screenshot $1" >&2
+}
+shot update-offer.png
 xdotool key --window "$win" Return
 
 for _ in $(seq 100); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.1; done
@@ -79,16 +92,25 @@ cmp -s "$prog/Skin/default/Skin.ini" "$chan/Skin/default/Skin.ini" || fail "Skin
 [ -x "$prog/Velquist" ] || fail "the replaced client lost its execute permission"
 [ -e "$prog/.update-staging" ] && fail "the staging folder was left behind"
 sleep 1
-import -window root "$out_dir/update-finish.png"
+shot update-finish.png
 
 # Finish has the focus on the finish page.
 xdotool key --window "$win" space
 xsession_wait_exit "$update_pid" 20 || fail "the updater did not end at Finish"
-for _ in $(seq 100); do [ "$(wc -l <"$prog/client.pid")" -ge 2 ] && break; sleep 0.1; done
-new_pid=$(sed -n 2p "$prog/client.pid")
+if [ "$client_source" = "$fake_client" ]; then
+    for _ in $(seq 100); do [ "$(wc -l <"$prog/client.pid")" -ge 2 ] && break; sleep 0.1; done
+    new_pid=$(sed -n 2p "$prog/client.pid")
+else
+    new_pid=""
+    for _ in $(seq 100); do
+        new_pid=$(pgrep -x Velquist | head -n 1)
+        [ -n "$new_pid" ] && break
+        sleep 0.1
+    done
+fi
 [ -n "$new_pid" ] || fail "Finish did not start the client"
 xsession_track "$new_pid"
 [ "$new_pid" != "$client_pid" ] || fail "no new client process"
 cmp -s "/proc/$new_pid/exe" "$chan/Velquist" || fail "the started client is not the replaced file"
 kill "$new_pid"
-echo "PASS: client $client_pid stopped, files replaced, client started again as $new_pid"
+echo "PASS: client ($(basename "$client_source")) $client_pid stopped, files replaced, client started again as $new_pid"
