@@ -77,6 +77,8 @@ private slots:
     void progressShowsPercentOfSize();
     void listWithoutFilesGoesStraightToFinish();
     void closeCancelsTheFetchAndNoKeepsThePage();
+    void closeBoxDuringFetchSendsNoCancel();
+    void closeDuringTheCheckWaitsForIt();
     void finishStartsTheClientWithoutAsking();
 
 private:
@@ -271,6 +273,9 @@ void UpdaterWizardTest::versionCheck_data() {
                "\xEF\xBB\xBF"
                "1.2.0.7")
         << installed << "最新程序版本：1.2.0.7" << upToDate << QStringList{"1.2.0.7"};
+    QTest::newRow("redirect to the list is followed")
+        << true << S::Redirect("/soft/Velquist/moved.ini") << installed << "最新程序版本：1.2.0.8" << offered
+        << QStringList{"1.2.0.8"};
     QTest::newRow("empty body") << true << S::Ok("") << installed << poor << QString() << QStringList{};
     QTest::newRow("HTTP 404 page is no list")
         << true << S::Status(404) << installed << poor << QString() << QStringList{};
@@ -292,6 +297,7 @@ void UpdaterWizardTest::versionCheck() {
     QFETCH(QStringList, lines);
 
     if (!clientPresent) QVERIFY(QFile::remove(ClientPath()));
+    server_->Set(kFiles + "moved.ini", TestServer::Ok("1.2.0.8"));
     updater::SetHttpTimeoutForTesting(500);
     RunCheck(list);
 
@@ -306,7 +312,8 @@ void UpdaterWizardTest::versionCheck() {
     QCOMPARE(got, lines);
 
     const QStringList requests = server_->Requests();
-    QCOMPARE(requests.size(), 1);
+    const qsizetype fetched = requests.size();
+    QVERIFY(fetched >= 1);
     const QString query = requests.first().section(QStringLiteral("?rNum="), 1);
     QVERIFY2(requests.first().startsWith(kList + "?rNum="), qPrintable(requests.first()));
     QVERIFY(query.toInt() >= 1 && query.toInt() <= 9999);
@@ -314,7 +321,7 @@ void UpdaterWizardTest::versionCheck() {
     // A second Next never runs the check again when nothing was offered.
     if (!Button(QStringLiteral("cmdNext"))->isVisible()) {
         QTest::keyClick(wizard_.get(), Qt::Key_Return);
-        QCOMPARE(server_->Requests().size(), 1);
+        QCOMPARE(server_->Requests().size(), fetched);
     }
 }
 
@@ -460,6 +467,45 @@ void UpdaterWizardTest::closeCancelsTheFetchAndNoKeepsThePage() {
     velquist::MessageBox::SetNextAnswer(QMessageBox::Yes);
     Button(QStringLiteral("cmdCancel"))->click();
     QVERIFY(!wizard_->isVisible());
+}
+
+void UpdaterWizardTest::closeBoxDuringFetchSendsNoCancel() {
+    TestServer::Answer slow = TestServer::Ok(QByteArray(100000, 's'));
+    slow.pauseAfter = 10;
+    slow.pauseMs = 800;
+    server_->Set(kFiles + "slow.bin", slow);
+    RunCheck(TestServer::Ok("9.9\r\nslow.bin"));
+    StartDownload();
+    auto* dl = wizard_->findChild<updater::DownloadControl*>("dl");
+    QTRY_VERIFY(dl->IsDownloading());
+
+    velquist::MessageBox::SetNextAnswer(QMessageBox::No);
+    wizard_->close();
+    QVERIFY(velquist::MessageBox::LastShown());
+    QVERIFY(dl->IsDownloading());
+    QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 10000);
+    QCOMPARE(Read(Folder() + "/slow.bin").size(), 100000);
+}
+
+void UpdaterWizardTest::closeDuringTheCheckWaitsForIt() {
+    TestServer::Answer late = TestServer::Ok("1.2.0.8");
+    late.pauseAfter = 0;
+    late.pauseMs = 600;
+    server_->Set(kList, late);
+    OpenWizard();
+    // The close request arrives while the check waits for its answer: it is taken up afterwards.
+    bool askedWhileWaiting = true;
+    QTimer::singleShot(100, wizard_.get(), [this, &askedWhileWaiting] {
+        wizard_->close();
+        askedWhileWaiting = velquist::MessageBox::LastShown().has_value();
+    });
+    velquist::MessageBox::SetNextAnswer(QMessageBox::No);
+    Button(QStringLiteral("cmdNext"))->click();
+    QVERIFY(!askedWhileWaiting);
+    QCOMPARE(Label(QStringLiteral("Label1(4)"))->text(), QStringLiteral("最新程序版本：1.2.0.8"));
+    QTRY_VERIFY(velquist::MessageBox::LastShown());
+    QVERIFY(wizard_->isVisible());
+    QVERIFY(Button(QStringLiteral("cmdNext"))->isVisible());
 }
 
 void UpdaterWizardTest::finishStartsTheClientWithoutAsking() {
