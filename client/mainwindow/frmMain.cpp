@@ -29,6 +29,8 @@ namespace {
 constexpr double kDesignWidth = 14700;
 constexpr double kDesignHeight = 9225;
 constexpr int kNotificationDelayMs = 20000;
+// Pixels the pointer moves with a button held before a press on the surface becomes a move or resize.
+constexpr int kDragStart = 3;
 
 // Key stems of window buttons 0 to 4: + "Image", "HoverImage", "ClickImage".
 constexpr std::array<const char*, 5> kWinBtnStem = {"Menu", "Min", "Max", "Normal", "Close"};
@@ -115,6 +117,7 @@ frmMain::frmMain(ShellHooks* hooks, QWidget* parent) : QWidget(parent, Qt::Windo
     web_->setObjectName(QStringLiteral("web"));
     web_->setCursor(Qt::ArrowCursor);
 
+    tim_.setObjectName(QStringLiteral("tim"));
     tim_.setInterval(kNotificationDelayMs);
     tim_.setSingleShot(true);
     connect(&tim_, &QTimer::timeout, this, &frmMain::tim_Timer);
@@ -229,11 +232,24 @@ void frmMain::Form_MouseMove(QPoint position) {
 }
 
 void frmMain::mouseMoveEvent(QMouseEvent* event) {
-    if (!drag_.active) {
-        Form_MouseMove(event->position().toPoint());
+    const QPoint pointer = event->globalPosition().toPoint();
+    if (drag_.phase == DragPhase::Pressed) {
+        if (event->buttons() == Qt::NoButton) {
+            drag_.phase = DragPhase::None;
+        } else if ((pointer - drag_.startPointer).manhattanLength() >= kDragStart) {
+            StartFrameDrag();
+            if (drag_.phase == DragPhase::None) return;  // the window manager has it from here
+        }
+    }
+    if (drag_.phase == DragPhase::Manual) {
+        FollowPointer(pointer);
         return;
     }
-    const QPoint delta = event->globalPosition().toPoint() - drag_.startPointer;
+    if (drag_.phase == DragPhase::None) Form_MouseMove(event->position().toPoint());
+}
+
+void frmMain::FollowPointer(QPoint pointer) {
+    const QPoint delta = pointer - drag_.startPointer;
     const QRect& s = drag_.startGeometry;
     const PixelRect r = DragGeometry(drag_.code, {s.x(), s.y(), s.width(), s.height()}, delta.x(), delta.y(),
                                      minimumWidth(), minimumHeight(), maximumWidth(), maximumHeight());
@@ -242,33 +258,38 @@ void frmMain::mouseMoveEvent(QMouseEvent* event) {
 
 void frmMain::mousePressEvent(QMouseEvent* event) { Form_MouseDown(event); }
 
-// Every mouse button moves or sizes the window alike. The window manager runs the move or resize where
-// it can; where it will not, the window follows the mouse itself until the button is released.
+// Every mouse button moves or sizes the window alike: the press picks the edge or corner (or the whole
+// window), and the move or resize begins as soon as the pointer moves with the button held. Until then
+// the pointer stays with the window, so that clicks and double-clicks on the surface reach it.
 void frmMain::Form_MouseDown(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    const HitCode code = HitTestAt(Twips::FromPixelsX(p.x()), Twips::FromPixelsY(p.y()),
-                                   Twips::FromPixelsX(width()), Twips::FromPixelsY(height()));
-    QWindow* window = windowHandle();
-    bool started = false;
-    if (window != nullptr) {
-        started =
-            code == HitCode::Caption ? window->startSystemMove() : window->startSystemResize(EdgesOf(code));
-    }
-    if (started) return;
-    drag_.active = true;
-    drag_.code = code;
+    drag_.phase = DragPhase::Pressed;
+    drag_.code = HitTestAt(Twips::FromPixelsX(p.x()), Twips::FromPixelsY(p.y()), Twips::FromPixelsX(width()),
+                           Twips::FromPixelsY(height()));
     drag_.startPointer = event->globalPosition().toPoint();
     drag_.startGeometry = geometry();
 }
 
+// The window manager runs the move or resize where it can; where it will not, the window follows the
+// mouse itself, from the point of the press, until the button is released.
+void frmMain::StartFrameDrag() {
+    QWindow* window = windowHandle();
+    bool started = false;
+    if (window != nullptr) {
+        started = drag_.code == HitCode::Caption ? window->startSystemMove()
+                                                 : window->startSystemResize(EdgesOf(drag_.code));
+    }
+    drag_.phase = started ? DragPhase::None : DragPhase::Manual;
+}
+
 void frmMain::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->buttons() == Qt::NoButton) drag_.active = false;
+    if (event->buttons() == Qt::NoButton) drag_.phase = DragPhase::None;
 }
 
 void frmMain::mouseDoubleClickEvent(QMouseEvent*) { Form_DblClick(); }
 
 void frmMain::Form_DblClick() {
-    drag_.active = false;
+    drag_.phase = DragPhase::None;
     SetWindowsStatus(status_ == 0 ? 1 : 0);
 }
 

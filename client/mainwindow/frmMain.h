@@ -21,7 +21,7 @@ class WebBrowser;
 // as its body. It draws and drives its own frame (move, resize, size limits, maximize and restore).
 //
 // Object names for tests: "picWinBtn0".."picWinBtn4", "picToolBtn1", "picToolBtn2", "imgLogo", "picIcon",
-// "imgUI0", "web".
+// "imgUI0", "web", and the timer "tim".
 class frmMain : public QWidget {
     Q_OBJECT
 public:
@@ -88,9 +88,14 @@ private:
     QColor backColor_;
     bool unloaded_ = false;
 
-    // A move or resize the window carries out itself when the window manager does not take it.
-    struct ManualDrag {
-        bool active = false;
+    void StartFrameDrag();
+    void FollowPointer(QPoint pointer);
+
+    // A press on the surface waits for the pointer to move (Pressed); then the window manager takes the
+    // move or resize, or the window carries it out itself (Manual).
+    enum class DragPhase { None, Pressed, Manual };
+    struct FrameDrag {
+        DragPhase phase = DragPhase::None;
         HitCode code = HitCode::Caption;
         QPoint startPointer;
         QRect startGeometry;
@@ -102,7 +107,7 @@ private:
     std::array<PictureBox*, 3> picToolBtn_{};
     PictureBox* imgLogo_ = nullptr;
     WebBrowser* web_ = nullptr;
-    QTimer tim_;
+    QTimer tim_{this};
 };
 
 }  // namespace velquist

@@ -34,12 +34,13 @@ settle() {
     return 1
 }
 
-# Presses at (x, y), moves by (dx, dy) in ten steps and releases. The pointer first comes in from
-# elsewhere, as a hand would bring it (a press exactly where the last drag let go, with no movement in
-# between, is not how a mouse is used).
+# Presses at (x, y), moves by (dx, dy) and releases, as a hand does: the pointer comes in from elsewhere
+# (a press exactly where the last drag let go, with no movement in between, is not how a mouse is used)
+# and first moves a pixel or two, which starts the move or resize, then on in ten steps.
 drag() {
     local px=$1 py=$2 dx=$3 dy=$4 i
     xdotool mousemove 5 5 sleep 0.2 mousemove --sync "$px" "$py" sleep 0.2 mousedown 1 sleep 0.2
+    xdotool mousemove "$((px + (dx > 0 ? 2 : -2)))" "$((py + (dy > 0 ? 1 : -1)))" sleep 0.3
     for i in $(seq 10); do
         xdotool mousemove "$((px + dx * i / 10))" "$((py + dy * i / 10))" sleep 0.2
     done
@@ -61,6 +62,13 @@ echo "-- and inwards stops at 980 x 615"
 drag $((x + w - 2)) $((y + h - 2)) -500 -400
 settle '[ "$w $h" = "980 615" ]' || fail "corner drag inwards gave ${w}x${h}"
 [ "$x $y" = "$x0 $y0" ] || fail "resizing from the corner moved the window from $x0,$y0 to $x,$y"
+
+echo "-- a double-click on the top bar covers the screen, a second one puts the window back"
+x0=$x y0=$y
+xdotool mousemove 5 5 sleep 0.2 mousemove --sync $((x + 400)) $((y + 12)) sleep 0.3 click --repeat 2 --delay 80 1
+settle '[ "$x $y $w $h" = "0 0 1280 800" ]' || fail "double-click gave $x,$y ${w}x${h}"
+xdotool mousemove --sync 400 12 sleep 0.2 mousemove --sync 401 12 sleep 0.3 click --repeat 2 --delay 80 1
+settle '[ "$x $y $w $h" = "$x0 $y0 980 615" ]' || fail "second double-click gave $x,$y ${w}x${h}"
 
 import -window root "$out/e2e_frame.png" 2>/dev/null || echo "note: no screenshot taken"
 echo "frame e2e: all passed"

@@ -74,6 +74,27 @@ void WebBrowserTest::newWindowRequestsOpenInTheSystemBrowser() {
         QTRY_COMPARE_WITH_TIMEOUT(outside.size(), 1, 10000);
         QCOMPARE(outside.first(), QStringLiteral("http://127.0.0.1:9/company.php?id=3"));
         QCOMPARE(web.view()->url(), QUrl(QStringLiteral("http://127.0.0.1:9/")));
+
+        // Ctrl+wheel over the page zooms; a plain wheel does not.
+        QWidget* surface = web.view()->focusProxy();
+        QVERIFY(surface != nullptr);
+        const QPointF at(50, 50);
+        QWheelEvent zoomIn(at, surface->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                           Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(surface, &zoomIn);
+        QVERIFY(web.view()->zoomFactor() > 1.05);
+        const double zoomed = web.view()->zoomFactor();
+        QWheelEvent scroll(at, surface->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(surface, &scroll);
+        QCOMPARE(web.view()->zoomFactor(), zoomed);
+
+        // F5 reloads the page shown.
+        QSignalSpy started(web.view(), &QWebEngineView::loadStarted);
+        web.activateWindow();
+        surface->setFocus();
+        QTest::keyClick(surface, Qt::Key_F5);
+        QTRY_VERIFY_WITH_TIMEOUT(started.count() >= 1, 10000);
     }
     WebBrowser::SetOpenOutsideHandlerForTesting({});
 }

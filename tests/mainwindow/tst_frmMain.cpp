@@ -89,6 +89,7 @@ private slots:
     void rightReleaseOverTheSelectedTabKeepsItsHoverImage();
 
     void closeUnloadsOnceAndHidingNever();
+    void timerOpensTheNotificationOnce();
 
 private:
     frmMain& MakeWindow(bool show = true);
@@ -344,6 +345,9 @@ void FrmMainTest::dragOnTheTopBarMovesTheWindow() {
     frmMain& w = MakeWindow();
     const QPoint start = w.pos();
     QTest::mousePress(&w, button, {}, QPoint(400, 12));
+    // A press alone, or a jitter of a pixel, leaves the window where it is (clicks stay clicks).
+    QTest::mouseMove(&w, QPoint(401, 13));
+    QCOMPARE(w.pos(), start);
     QTest::mouseMove(&w, QPoint(450, 52));
     QTRY_COMPARE(w.pos(), start + QPoint(50, 40));
     QTest::mouseRelease(&w, button, {}, QPoint(450, 52));
@@ -576,6 +580,20 @@ void FrmMainTest::closeUnloadsOnceAndHidingNever() {
     QVERIFY(!w.isVisible());
     w.close();
     QCOMPARE(hooks_.calls.count(QStringLiteral("Unload")), 1);
+}
+
+void FrmMainTest::timerOpensTheNotificationOnce() {
+    MakeWindow(false);
+    auto* tim = window_->findChild<QTimer*>(QStringLiteral("tim"));
+    QVERIFY(tim != nullptr);
+    QCOMPARE(tim->interval(), 20000);
+    QVERIFY(tim->isActive());
+    tim->setInterval(1);
+    tim->start();
+    QTRY_COMPARE(hooks_.calls.count(QStringLiteral("OpenNotification")), 1);
+    QVERIFY(!tim->isActive());
+    QTest::qWait(20);
+    QCOMPARE(hooks_.calls.count(QStringLiteral("OpenNotification")), 1);
 }
 
 int main(int argc, char** argv) {
