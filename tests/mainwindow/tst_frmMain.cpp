@@ -62,6 +62,7 @@ private slots:
     void paintingTilesTheTopBarAndDrawsTheTitle();
     void backColorFromTheSkin_data();
     void backColorFromTheSkin();
+    void valueNamingASubFolderLoadsFromIt();
     void brokenSkinLeavesAUsableWindow_data();
     void brokenSkinLeavesAUsableWindow();
     void toolboxHeadingInAnyCase_data();
@@ -259,6 +260,15 @@ void FrmMainTest::backColorFromTheSkin() {
     skin_->WriteIni(value);
     frmMain& w = MakeWindow(false);
     QCOMPARE(w.BackColor(), color);
+}
+
+void FrmMainTest::valueNamingASubFolderLoadsFromIt() {
+    skin_->WriteImage(QStringLiteral("buttons/close.png"), QSize(44, 18), Qt::darkYellow);
+    skin_->WriteIni(QStringLiteral("16777215"), QStringLiteral("ToolBox"),
+                    {{QStringLiteral("CloseImage"), QStringLiteral("buttons\\close.png")}});
+    MakeWindow(false);
+    QCOMPARE(Control("picWinBtn4")->size(), QSize(44, 18));
+    QCOMPARE(ColorShown(Control("picWinBtn4")), QColor(Qt::darkYellow));
 }
 
 void FrmMainTest::brokenSkinLeavesAUsableWindow_data() {
