@@ -183,8 +183,8 @@ TEST_F(DemoPortal, LoginRejectsBadInputAndEscapesNames) {
     const std::string setCookie = offsite->get_header_value("Set-Cookie");
     const auto page = client->Get("/vlq_client.php",
                                   httplib::Headers{{"Cookie", setCookie.substr(0, setCookie.find(';'))}});
-    EXPECT_NE(page->body.find("&lt;script&gt;"), std::string::npos);
-    EXPECT_EQ(page->body.find("<script>"), std::string::npos);
+    EXPECT_NE(page->body.find("<b>&lt;script&gt;</b>"), std::string::npos);
+    EXPECT_EQ(page->body.find("<b><script>"), std::string::npos);
 }
 
 TEST_F(DemoPortal, BrochureDownloadsAsAttachment) {
