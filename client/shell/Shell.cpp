@@ -76,7 +76,7 @@ void Shell::OpenNotification() {
     if (notificationOpened_ || main_ == nullptr || exited_) return;
     notificationOpened_ = true;
     ad_ = new frmAD(main_);
-    ad_->show();
+    ad_->Open();
 }
 
 void Shell::Unload() {

@@ -17,7 +17,9 @@ TrayEvent ClassifyTrayActivation(QSystemTrayIcon::ActivationReason reason) {
 }
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent), icon_(QIcon(QStringLiteral(":/icons/tray-16.png"))) {
-    connect(&icon_, &QSystemTrayIcon::activated, this, &TrayIcon::Activate);
+    // Queued: the menu and the exit run after the system's mouse handler has returned, since switching
+    // the icon off destroys the window that handler belongs to.
+    connect(&icon_, &QSystemTrayIcon::activated, this, &TrayIcon::Activate, Qt::QueuedConnection);
 }
 
 void TrayIcon::SetOn(bool on) { icon_.setVisible(on); }

@@ -66,6 +66,11 @@ void frmAD::Form_Load() {
     web->Navigate2(QString::fromUtf8(build::kPortalBase) + QStringLiteral("/vlq_client.php?do=ad"));
 }
 
+void frmAD::Open() {
+    opened_ = true;
+    if (height() > 0) show();
+}
+
 void frmAD::resizeEvent(QResizeEvent*) { web->Move(0, 375, Twips::FromPixelsX(width()), 3105); }
 
 void frmAD::paintEvent(QPaintEvent*) {
@@ -76,6 +81,7 @@ void frmAD::paintEvent(QPaintEvent*) {
 void frmAD::timAni_Timer() {
     const AdSlideFrame next = AdSlideStep(y(), height(), Twips::PerPixelY(), targetHeight_);
     setGeometry(x(), next.topPx, width(), next.heightPx);
+    if (opened_ && !isVisible() && height() > 0) show();
     if (next.finished) {
         timAni.stop();
         timClose.start();

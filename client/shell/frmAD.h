@@ -27,6 +27,10 @@ public:
 
     std::int32_t TargetHeight() const { return targetHeight_; }
 
+    // Shows the window modeless. The window system cannot map a window of no height (and would place
+    // it anew when it grows), so at height 0 the window appears with the slide's first step.
+    void Open();
+
     // One slide step (what each tick of timAni runs).
     void timAni_Timer();
     void timClose_Timer();
@@ -42,6 +46,7 @@ private:
     void Image1_Click();
 
     std::int32_t targetHeight_ = 0;
+    bool opened_ = false;
 };
 
 }  // namespace velquist

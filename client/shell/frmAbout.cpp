@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QScreen>
 
@@ -75,6 +76,9 @@ frmAbout::frmAbout(std::function<void(const QString&)> openOutside, QWidget* own
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setFrameStyle(QFrame::NoFrame);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text1->document()->setDocumentMargin(2);
     Place(Text1, 120, 2608, 6070, 1376);
 
     Image1 = MakePicture(this, "Image1", ":/pictures/about-close.png");

@@ -130,7 +130,7 @@ void ShellWindowsTest::popupOpensOncePerRunAlsoWhenHidden() {
     shell.OpenNotification();
     QPointer<frmAD> ad = shell.notification();
     QVERIFY(ad != nullptr);
-    QVERIFY(ad->isVisible());
+    QTRY_VERIFY(ad->isVisible());
     shell.OpenNotification();
     QCOMPARE(window.findChildren<frmAD*>().size(), 1);
     // The slide runs by itself to its end and stops its fast timer.
