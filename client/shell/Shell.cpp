@@ -128,6 +128,7 @@ QWidget* Shell::DialogOwner() {
     if (dialogOwner_ == nullptr) {
         dialogOwner_ = new QWidget(nullptr, Qt::Tool);
         dialogOwner_->setObjectName(QStringLiteral("dialogOwner"));
+        dialogOwner_->setAttribute(Qt::WA_QuitOnClose, false);
         dialogOwner_->winId();
     }
     return dialogOwner_;

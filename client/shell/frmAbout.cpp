@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 
 #include "AboutText.h"
 #include "ShellFont.h"
@@ -52,6 +52,7 @@ QLabel* MakePicture(QWidget* parent, const char* name, const char* resource) {
 frmAbout::frmAbout(std::function<void(const QString&)> openOutside, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), openOutside_(std::move(openOutside)) {
     setObjectName(QStringLiteral("frmAbout"));
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(Twips::SizeToPixels(6330, 4665));
 
     Label1 = MakeLabel(this, "Label1");

@@ -32,6 +32,7 @@ QString PortalAddress(const char* path) {
 
 frmMenu::frmMenu(Shell& shell) : QWidget(nullptr), shell_(shell) {
     setObjectName(QStringLiteral("frmMenu"));
+    setAttribute(Qt::WA_QuitOnClose, false);
 
     mnuMain = new QMenu(QStringLiteral("主菜单"), this);
     mnuMain->setObjectName(QStringLiteral("mnuMain"));

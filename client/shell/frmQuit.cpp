@@ -27,6 +27,8 @@ frmQuit::frmQuit(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmQuit"));
+    // Closing it never ends the program, whatever the application's quit-on-last-window setting.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("您真的要退出吗？"));
     setFixedSize(Twips::SizeToPixels(4560, 1950));
 

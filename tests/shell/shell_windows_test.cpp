@@ -17,6 +17,7 @@
 #include "frmAD.h"
 #include "frmAbout.h"
 #include "frmMain.h"
+#include "frmMenu.h"
 #include "velquist/BuildConfig.h"
 
 using namespace velquist;
@@ -58,6 +59,7 @@ private slots:
     void aboutClosesByEveryWay_data();
     void aboutClosesByEveryWay();
     void aboutLinksOpenOutsideAndStayOpen();
+    void closingSecondaryWindowsNeverEndsTheProgram();
 };
 
 void ShellWindowsTest::cleanup() {
@@ -267,6 +269,32 @@ void ShellWindowsTest::aboutLinksOpenOutsideAndStayOpen() {
     }));
     QCOMPARE(opened, QStringList({Portal("/"), Portal("/agreement.php")}));
     QCOMPARE(window.web().RequestedAddress(), page);
+}
+
+// With the main window in the tray, closing the other windows must not end the program, even where the
+// application would quit when its last window closes.
+void ShellWindowsTest::closingSecondaryWindowsNeverEndsTheProgram() {
+    test::NewProgramFolder(QStringLiteral("lastwindow"));
+    QApplication::setQuitOnLastWindowClosed(true);
+    int lastClosed = 0;
+    const auto connection =
+        connect(qApp, &QGuiApplication::lastWindowClosed, this, [&lastClosed] { ++lastClosed; });
+    Shell shell;
+    frmMain window(&shell);
+    window.show();
+    window.hide();
+    // The application's own loop runs, as in the program: only there does a last closed window count.
+    QTimer::singleShot(0, this, [&] {
+        WithAbout(shell, [](frmAbout& a) { a.close(); });
+        shell.OpenNotification();
+        shell.notification()->close();
+        shell.menu().close();
+        QTimer::singleShot(100, qApp, [] { QCoreApplication::exit(0); });
+    });
+    QApplication::exec();
+    disconnect(connection);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCOMPARE(lastClosed, 0);
 }
 
 VQ_SHELL_TEST_MAIN(ShellWindowsTest)

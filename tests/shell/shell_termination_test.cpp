@@ -1,0 +1,48 @@
+#include <QtTest>
+
+#include <csignal>
+
+#include "Shell.h"
+#include "ShellTestEnv.h"
+#include "frmAD.h"
+#include "frmMain.h"
+
+using namespace velquist;
+
+// A request from the system to end the program leaves through ExitProgram: no tray icon lingers.
+class ShellTerminationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void signalRunsExitProgram_data();
+    void signalRunsExitProgram();
+};
+
+void ShellTerminationTest::signalRunsExitProgram_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM, as the updater sends it") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void ShellTerminationTest::signalRunsExitProgram() {
+    QFETCH(int, signalNumber);
+    test::NewProgramFolder(QStringLiteral("term"));
+    Shell shell;
+    frmMain window(&shell);
+    window.show();
+    shell.OpenNotification();
+    QPointer<frmAD> popup = shell.notification();
+    int ends = 0;
+    shell.SetProcessEndForTesting([&ends] { ++ends; });
+    std::raise(signalNumber);
+    std::raise(signalNumber);
+    QTRY_COMPARE(ends, 1);
+    QVERIFY(!shell.tray().IsOn());
+    QVERIFY(!window.isVisible());
+    QTRY_VERIFY(popup == nullptr);
+    QTest::qWait(20);
+    QCOMPARE(ends, 1);
+}
+
+VQ_SHELL_TEST_MAIN(ShellTerminationTest)
+#include "shell_termination_test.moc"
