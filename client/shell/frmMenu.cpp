@@ -112,7 +112,7 @@ void frmMenu::mnuSetStart_Click() {
         startup = "0";
     } else {
         const std::string command = "\"" + ProgramPath("\\" + ClientExeName()) + " \"" + " /start";
-        SetRegValue(platform::RootKey::LocalMachine, kRunKeyMenu, kRunValueName, command, REG_SZ);
+        SetRegValue(platform::RootKey::LocalMachine, kRunKeyMenu, kRunValueName, command, kRegSz);
         startup = "1";
     }
     WriteIni("CONFIG", "Startup", startup, ProgramPath("\\config.ini"));

@@ -34,9 +34,9 @@ void SetRegValue(platform::RootKey root, const std::string& subKey, const std::s
                  const RegData& data, std::int32_t type) {
     std::optional<platform::RegistryKey> key = platform::RegistryKey::Open(root, subKey);
     if (!key) return;
-    if (type == REG_SZ) {
+    if (type == kRegSz) {
         key->SetString(valueName, AsText(data));
-    } else if (type == REG_DWORD) {
+    } else if (type == kRegDword) {
         if (std::optional<std::int32_t> number = AsNumber(data)) key->SetDword(valueName, *number);
     }
     // Any other type writes nothing. The key closes here.

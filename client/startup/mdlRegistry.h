@@ -8,8 +8,8 @@
 // Registry operations of the client. Keys are only opened, never created; every failure is silent.
 namespace velquist {
 
-inline constexpr std::int32_t REG_SZ = 1;
-inline constexpr std::int32_t REG_DWORD = 4;
+inline constexpr std::int32_t kRegSz = 1;     // REG_SZ
+inline constexpr std::int32_t kRegDword = 4;  // REG_DWORD
 
 // The machine-wide Run key as the first run spells it, and the value name of the client's entry.
 inline constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\currentversion\\run";

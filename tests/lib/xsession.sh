@@ -34,7 +34,7 @@ xsession_start() {
     openbox >/dev/null 2>&1 &
     xsession_track $!
     if [ "${1:-}" = "--tray" ]; then
-        trayer --edge bottom --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
+        trayer --edge bottom --align right --widthtype percent --width 100 --height 24 --SetDockType true --SetPartialStrut true --transparent false >/dev/null 2>&1 &
         xsession_track $!
     fi
     # Wait for the window manager to take the screen.

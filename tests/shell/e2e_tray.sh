@@ -65,7 +65,9 @@ echo "-- the notification pop-up slides up at the bottom right 20 seconds after 
 ad=$(wait_client_window 312 232 40) || fail "no notification pop-up of 312 x 232"
 read -r x y w h <<<"$(xsession_geometry "$ad")"
 ((x + w == 1280)) || fail "pop-up's right edge at $((x + w)), not at the screen's right edge"
-((y + h >= 790 && y + h <= 810)) || fail "pop-up did not end at the bottom of the screen: top $y"
+# It starts on the line above the tray's 24-pixel strip and ends one step below it, unless the window
+# manager keeps it off the strip.
+((y + h >= 770 && y + h <= 810)) || fail "pop-up did not end at the bottom of the screen: top $y"
 import -window root "$shots/shell_e2e_popup.png"
 
 echo "-- the tray menu opens the About window, Escape closes it"

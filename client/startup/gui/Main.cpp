@@ -9,6 +9,7 @@
 #include "InstanceChannel.h"
 #include "MessageBox.h"
 #include "Shell.h"
+#include "Translations.h"
 #include "WebEngineEnvironment.h"
 #include "frmMain.h"
 #include "mdlRegistry.h"
@@ -44,6 +45,7 @@ int Main(int /*argc*/, char** argv) {
     // The client lives on in the tray; only ExitProgram ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallFontSubstitutes();
+    InstallStandardTranslations(app);
 
     // Hand-over to a running instance: it shows its window, this start ends without touching anything.
     InstanceChannel channel(QString::fromStdString(AppPath()));
@@ -58,7 +60,7 @@ int Main(int /*argc*/, char** argv) {
     // First run: autostart entry, then the settings file that marks the run as done.
     if (!platform::FileExists(ConfigIniPath())) {
         const std::string exe = AppPath() + platform::PathSeparator() + ClientExeName();
-        SetRegValue(platform::RootKey::LocalMachine, kRunKey, kRunValueName, exe, REG_SZ);
+        SetRegValue(platform::RootKey::LocalMachine, kRunKey, kRunValueName, exe, kRegSz);
         WriteIni("CONFIG", "Startup", "1", ConfigIniPath());
     }
 

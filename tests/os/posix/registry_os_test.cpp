@@ -169,7 +169,7 @@ TEST_F(RunKeyLinux, BothDataFormsReadBackExactlyAndStartTheProgram) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetRegValue(c.root, c.key, "Velquist", c.data, velquist::REG_SZ);
+        SetRegValue(c.root, c.key, "Velquist", c.data, velquist::kRegSz);
         EXPECT_EQ(ReadBack(c.root), c.data);
         ASSERT_TRUE(fs::is_regular_file(c.entry));
         std::vector<std::string> expected{program};
@@ -188,7 +188,7 @@ TEST_F(RunKeyLinux, EntryStartsThroughTheDesktopsOwnLauncher) {
     fs::path folder = temp_.path() / U8("Program Files/奥林达 客户端 $HOME `x` 'q' \\b");
     CopyHelper(folder / "Velquist");
     SetRegValue(RootKey::LocalMachine, kRunKey, "Velquist", "\"" + Str(folder / "Velquist") + " \" /start",
-                velquist::REG_SZ);
+                velquist::kRegSz);
     fs::path record = temp_.path() / "record.txt";
     auto gio =
         Child::Start("/usr/bin/gio", {"launch", Str(MachineEntry())}, {{"VQ_RECORD_FILE", Str(record)}});
@@ -207,7 +207,7 @@ TEST_F(RunKeyLinux, AnyTextReadsBackAsWritten) {
     for (std::string data : {std::string("  blanks at both ends  "), std::string("tab\there\nnew line\r"),
                              std::string("back\\slash \\s \\\\ $HOME `id` %u 'single' \"double\""),
                              std::string("中文 ümlaut"), std::string("")}) {
-        SetRegValue(RootKey::LocalMachine, kRunKey, "Velquist", data, velquist::REG_SZ);
+        SetRegValue(RootKey::LocalMachine, kRunKey, "Velquist", data, velquist::kRegSz);
         EXPECT_EQ(ReadBack(RootKey::LocalMachine), data);
     }
 }
@@ -219,21 +219,21 @@ TEST_F(RunKeyLinux, NumbersAndOtherTypes) {
         EXPECT_FALSE(fs::exists(MachineEntry())) << type;
     }
     // A number is kept, starts nothing and is no text.
-    SetRegValue(RootKey::LocalMachine, kRunKey, "Count", std::int32_t{-42}, velquist::REG_DWORD);
+    SetRegValue(RootKey::LocalMachine, kRunKey, "Count", std::int32_t{-42}, velquist::kRegDword);
     std::string content = ReadAll(MachineEntry("Count"));
     EXPECT_NE(content.find("X-Velquist-RegDword=-42\n"), std::string::npos);
     EXPECT_NE(content.find("Hidden=true\n"), std::string::npos);
     EXPECT_EQ(content.find("Exec="), std::string::npos);
     EXPECT_EQ(ReadBack(RootKey::LocalMachine, "Count"), std::nullopt);
-    SetRegValue(RootKey::LocalMachine, kRunKey, "Text", std::string(" 17 "), velquist::REG_DWORD);
+    SetRegValue(RootKey::LocalMachine, kRunKey, "Text", std::string(" 17 "), velquist::kRegDword);
     EXPECT_NE(ReadAll(MachineEntry("Text")).find("X-Velquist-RegDword=17\n"), std::string::npos);
-    SetRegValue(RootKey::LocalMachine, kRunKey, "Bad", std::string("abc"), velquist::REG_DWORD);
+    SetRegValue(RootKey::LocalMachine, kRunKey, "Bad", std::string("abc"), velquist::kRegDword);
     EXPECT_FALSE(fs::exists(MachineEntry("Bad")));
 }
 
 TEST_F(RunKeyLinux, DeleteRemovesOnlyThatValue) {
-    SetRegValue(RootKey::LocalMachine, kRunKey, "Velquist", std::string("/bin/true"), velquist::REG_SZ);
-    SetRegValue(RootKey::LocalMachine, kRunKey, "Other", std::string("/bin/false"), velquist::REG_SZ);
+    SetRegValue(RootKey::LocalMachine, kRunKey, "Velquist", std::string("/bin/true"), velquist::kRegSz);
+    SetRegValue(RootKey::LocalMachine, kRunKey, "Other", std::string("/bin/false"), velquist::kRegSz);
     DeleteRegValue(RootKey::LocalMachine, kRunKey, "Missing");
     EXPECT_TRUE(fs::exists(MachineEntry()));
     EXPECT_TRUE(fs::exists(MachineEntry("Other")));
@@ -242,20 +242,20 @@ TEST_F(RunKeyLinux, DeleteRemovesOnlyThatValue) {
     EXPECT_FALSE(fs::exists(MachineEntry()));
     EXPECT_EQ(ReadBack(RootKey::LocalMachine, "other"), "/bin/false");
     // Names that would leave the folder are refused.
-    SetRegValue(RootKey::LocalMachine, kRunKey, "../escape", std::string("/bin/true"), velquist::REG_SZ);
+    SetRegValue(RootKey::LocalMachine, kRunKey, "../escape", std::string("/bin/true"), velquist::kRegSz);
     EXPECT_FALSE(fs::exists(temp_.path() / "xdg/escape.desktop"));
 }
 
 TEST_F(RunKeyLinux, MissingConfigurationFolderIsAKeyThatCannotBeOpened) {
     SetEnv("XDG_CONFIG_DIRS", Str(temp_.path() / "missing"));
     EXPECT_FALSE(platform::RegistryKey::Open(RootKey::LocalMachine, kRunKey));
-    SetRegValue(RootKey::LocalMachine, kRunKey, "Velquist", std::string("/bin/true"), velquist::REG_SZ);
+    SetRegValue(RootKey::LocalMachine, kRunKey, "Velquist", std::string("/bin/true"), velquist::kRegSz);
     DeleteRegValue(RootKey::LocalMachine, kRunKey, "Velquist");
     EXPECT_FALSE(fs::exists(temp_.path() / "missing"));
     // Unset, the machine-wide folder is /etc/xdg; the user's is ~/.config.
     SetEnv("XDG_CONFIG_HOME", "");
     fs::create_directories(temp_.path() / "home/.config");
-    SetRegValue(RootKey::CurrentUser, kRunKey, "Velquist", std::string("/bin/true"), velquist::REG_SZ);
+    SetRegValue(RootKey::CurrentUser, kRunKey, "Velquist", std::string("/bin/true"), velquist::kRegSz);
     EXPECT_TRUE(fs::exists(temp_.path() / "home/.config/autostart/Velquist.desktop"));
 }
 

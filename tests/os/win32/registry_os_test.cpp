@@ -5,10 +5,10 @@
 #include "platform/registry.h"
 #include "support.h"
 
-// The module's type numbers, taken before <windows.h> defines macros of the same names.
+// The module's type numbers.
 namespace {
-constexpr std::int32_t kTypeText = velquist::REG_SZ;
-constexpr std::int32_t kTypeNumber = velquist::REG_DWORD;
+constexpr std::int32_t kTypeText = velquist::kRegSz;
+constexpr std::int32_t kTypeNumber = velquist::kRegDword;
 }  // namespace
 
 #include <windows.h>
