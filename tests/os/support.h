@@ -3,6 +3,8 @@
 // waiting for child programs. One implementation per system.
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +19,12 @@ inline fs::path U8(const std::string& text) { return fs::path(std::u8string(text
 inline std::string Str(const fs::path& path) {
     std::u8string u = path.u8string();
     return std::string(u.begin(), u.end());
+}
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // ".exe" on Windows, "" elsewhere.

@@ -1,5 +1,7 @@
 #include "StagedUpdate.h"
 
+#include "modFunction.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -16,17 +18,6 @@ std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return text;
-}
-
-std::vector<std::string> Segments(const std::string& entry) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (auto pos = entry.find('/'); pos != std::string::npos; pos = entry.find('/', start)) {
-        parts.push_back(entry.substr(start, pos - start));
-        start = pos + 1;
-    }
-    parts.push_back(entry.substr(start));
-    return parts;
 }
 
 std::string ParentOf(const std::string& relative) {
@@ -52,7 +43,7 @@ EntryCheck CheckEntry(const std::string& entry) {
     for (unsigned char c : entry) {
         if (c < 0x20 || c == 0x7F || c == '\\') return EntryCheck::Unsafe;
     }
-    const auto parts = Segments(entry);
+    const auto parts = SplitAt(entry, "/");
     for (const auto& part : parts) {
         if (part == "..") return EntryCheck::Unsafe;
     }

@@ -72,18 +72,22 @@ int FreshQueryNumber() {
     return QueryNumber(std::uniform_real_distribution<double>(0.0, 1.0)(generator));
 }
 
+std::vector<std::string> SplitAt(const std::string& text, const std::string& separator) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (auto pos = text.find(separator); pos != std::string::npos; pos = text.find(separator, start)) {
+        pieces.push_back(text.substr(start, pos - start));
+        start = pos + separator.size();
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
 std::vector<std::string> SplitVersionList(std::string text) {
     for (char& c : text) {
         if (c == '\\') c = '/';
     }
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (auto pos = text.find("\r\n"); pos != std::string::npos; pos = text.find("\r\n", start)) {
-        lines.push_back(text.substr(start, pos - start));
-        start = pos + 2;
-    }
-    lines.push_back(text.substr(start));
-    return lines;
+    return SplitAt(text, "\r\n");
 }
 
 std::string TrimSpaces(const std::string& text) {

@@ -20,13 +20,6 @@ using velquist::SetRegValue;
 
 namespace {
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A launcher of our own, written from the desktop-entry rules: the Exec key of [Desktop Entry], string
 // escapes undone, then split into arguments by the quoting rules.
 std::vector<std::string> ExecArguments(const std::string& content) {

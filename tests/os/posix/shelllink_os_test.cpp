@@ -13,13 +13,6 @@ using namespace ostest;
 
 namespace {
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class ShortcutsLinux : public ::testing::Test {
 protected:
     void SetUp() override {
