@@ -33,13 +33,16 @@ void PictureBox::mouseMoveEvent(QMouseEvent* event) { emit MouseMove(event->posi
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) leftPressed_ = true;
+    captured_ = true;
     emit MouseDown(event->button());
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = event->button() == Qt::LeftButton && leftPressed_ &&
-                       rect().adjusted(0, 0, 1, 1).contains(event->position().toPoint());
+    const bool over = rect().adjusted(0, 0, 1, 1).contains(event->position().toPoint());
+    const bool click = event->button() == Qt::LeftButton && leftPressed_ && over;
     if (event->button() == Qt::LeftButton) leftPressed_ = false;
+    // Let go by the owner and released elsewhere: the release belongs to whatever is under the pointer.
+    if (!captured_ && !over) return;
     emit MouseUp(event->button());
     if (click) emit Click();
 }

@@ -20,6 +20,12 @@ public:
     void SetPicture(const QPixmap& pixmap);
     const QPixmap& picture() const { return picture_; }
 
+    // The owner's hold on the mouse. A press gives the control the mouse; a movement handler that lets
+    // it go while the button is still down means the release no longer comes here unless the pointer is
+    // back over the control.
+    void SetCapture() { captured_ = true; }
+    void ReleaseCapture() { captured_ = false; }
+
 signals:
     // Pointer position relative to the control, in pixels; leaving the control reports a point outside.
     void MouseMove(QPoint position);
@@ -38,6 +44,7 @@ protected:
 private:
     QPixmap picture_;
     bool leftPressed_ = false;
+    bool captured_ = false;
 };
 
 }  // namespace velquist

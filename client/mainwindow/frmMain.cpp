@@ -358,6 +358,11 @@ void frmMain::picWinBtn_MouseMove(int index, QPoint position) {
     button.setCursor(Qt::ArrowCursor);
     const bool over = IsOver(button, position);
     button.SetPicture(LoadSkinImage("Config", WinBtnKey(index, over ? "HoverImage" : "Image")));
+    if (over) {
+        button.SetCapture();
+    } else {
+        button.ReleaseCapture();
+    }
 }
 
 void frmMain::picWinBtn_MouseDown(int index) {
@@ -398,7 +403,13 @@ void frmMain::picToolBtn_MouseMove(std::int16_t n, QPoint position) {
     PictureBox& tab = *picToolBtn_[n];
     tab.setCursor(Qt::ArrowCursor);
     if (n == SelectedTab) return;
-    SetTabPicture(n, IsOver(tab, position) ? "HoverImage" : "Image", "ToolBox");
+    const bool over = IsOver(tab, position);
+    SetTabPicture(n, over ? "HoverImage" : "Image", "ToolBox");
+    if (over) {
+        tab.SetCapture();
+    } else {
+        tab.ReleaseCapture();
+    }
 }
 
 void frmMain::picToolBtn_MouseUp(std::int16_t n) { SetTabPicture(n, "HoverImage", "ToolBox"); }

@@ -80,6 +80,8 @@ private slots:
     void closeButtonHoverAndLeave();
     void pressAndReleaseOnMaximize();
     void holdingAndMovingWithinShowsHover();
+    void releaseAwayAfterDraggingOff_data();
+    void releaseAwayAfterDraggingOff();
     void rightButtonShowsPressedAndHoverButRunsNothing();
     void buttonClicksReachTheirActions();
     void replacedImageShowsAtTheNextHover();
@@ -481,8 +483,55 @@ void FrmMainTest::holdingAndMovingWithinShowsHover() {
     QApplication::sendEvent(min, &off);
     QCOMPARE(KeyOf(min), QStringLiteral("MinImage"));
     QTest::mouseRelease(min, Qt::LeftButton, {}, QPoint(-20, 5));
-    QCOMPARE(KeyOf(min), QStringLiteral("MinHoverImage"));
+    QCOMPARE(KeyOf(min), QStringLiteral("MinImage"));
     QVERIFY(window_->isVisible());
+}
+
+// A control that let the mouse go at the movement off it does not see a release away from it; the
+// selected tab never lets go, so its release still comes, wherever it happens.
+void FrmMainTest::releaseAwayAfterDraggingOff_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("afterRelease");
+    QTest::addColumn<QString>("afterReturn");
+    const int left = Qt::LeftButton;
+    const int right = Qt::RightButton;
+    QTest::newRow("close button, left") << "picWinBtn4" << left << "CloseImage"
+                                        << "CloseHoverImage";  // then closes
+    QTest::newRow("menu button, right") << "picWinBtn0" << right << "MenuImage"
+                                        << "MenuHoverImage";
+    QTest::newRow("other tab") << "picToolBtn2" << left << "Command2Image"
+                               << "Command2ClickImage";  // then selected
+    QTest::newRow("selected tab") << "picToolBtn1" << right << "Command1HoverImage"
+                                  << "Command1HoverImage";
+}
+
+void FrmMainTest::releaseAwayAfterDraggingOff() {
+    QFETCH(QString, control);
+    QFETCH(int, button);
+    QFETCH(QString, afterRelease);
+    QFETCH(QString, afterReturn);
+    frmMain& w = MakeWindow();
+    QWidget* box = Control(control.toLatin1().constData());
+    const auto held = static_cast<Qt::MouseButton>(button);
+    const auto moveTo = [&](QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), box->mapToGlobal(QPointF(at)), Qt::NoButton, buttons,
+                         Qt::NoModifier);
+        QApplication::sendEvent(box, &move);
+    };
+    QTest::mousePress(box, held, {}, QPoint(3, 3));
+    moveTo(QPoint(-30, 3), held);
+    QTest::mouseRelease(box, held, {}, QPoint(-30, 3));
+    QCOMPARE(KeyOf(box), afterRelease);
+    QCOMPARE(hooks_.calls, QStringList{QStringLiteral("TraySetup")});
+    QCOMPARE(SelectedTab, std::int16_t{1});
+    // Dragged off and back over before the release: the release (and a left click) is the control's again.
+    QTest::mousePress(box, held, {}, QPoint(3, 3));
+    moveTo(QPoint(-30, 3), held);
+    moveTo(QPoint(4, 4), held);
+    QTest::mouseRelease(box, held, {}, QPoint(4, 4));
+    QCOMPARE(KeyOf(box), afterReturn);
+    QCOMPARE(w.Status(), 0);
 }
 
 void FrmMainTest::rightButtonShowsPressedAndHoverButRunsNothing() {
