@@ -14,7 +14,8 @@ namespace velquist {
 std::int16_t ComputeTaskbarHeight(double screenHeightTwips, double twipsPerPixelX, int workAreaBottom) {
     if (twipsPerPixelX <= 0) return 0;
     const double twips = (screenHeightTwips / twipsPerPixelX - workAreaBottom) * twipsPerPixelX;
-    const double held = std::clamp(std::round(twips), double{std::numeric_limits<std::int16_t>::min()},
+    // To the nearest whole number, a half to the even one, as the system converts to an integer.
+    const double held = std::clamp(std::nearbyint(twips), double{std::numeric_limits<std::int16_t>::min()},
                                    double{std::numeric_limits<std::int16_t>::max()});
     return static_cast<std::int16_t>(held);
 }

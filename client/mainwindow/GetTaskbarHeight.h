@@ -12,7 +12,8 @@ std::int16_t GetTaskbarHeight();
 std::int16_t GetTaskbarHeight(const QScreen* screen);
 
 // (screen height in twips / horizontal twips per pixel - work-area bottom in pixels) x horizontal twips per
-// pixel, rounded and held within the 16-bit range. The horizontal factor serves both conversions.
+// pixel, rounded (a half to even) and held within the 16-bit range. The horizontal factor serves both
+// conversions.
 std::int16_t ComputeTaskbarHeight(double screenHeightTwips, double twipsPerPixelX, int workAreaBottom);
 
 }  // namespace velquist

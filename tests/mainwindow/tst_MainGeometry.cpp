@@ -223,6 +223,10 @@ void MainGeometryTest::taskbarHeightIsTheStripBelowTheWorkArea_data() {
     QTest::newRow("12 twips per pixel") << 1024.0 * 12 << 12.0 << 994 << 360;
     QTest::newRow("work area not reported") << 1080.0 * 15 << 15.0 << 0 << 16200;
     QTest::newRow("held within 16 bits") << 4320.0 * 15 << 15.0 << 0 << 32767;
+    // The screen height comes in twips of the vertical factor; the horizontal one serves both conversions.
+    QTest::newRow("horizontal factor 12, vertical 15") << 1080.0 * 15 << 12.0 << 1040 << 3720;
+    QTest::newRow("half rounds to even, down") << 1080.0 * 15 << 7.5 << 1041 << 8392;
+    QTest::newRow("half rounds to even, up") << 1080.0 * 15 << 7.5 << 1039 << 8408;
 }
 
 void MainGeometryTest::taskbarHeightIsTheStripBelowTheWorkArea() {
