@@ -9,10 +9,11 @@ namespace velquist {
 
 void PrepareWebEngineEnvironment() {
     PrepareWebEngineEnvironment(RunningAsRoot());
-    // The engine lists its start-up parameters on the console; a desktop program says nothing there.
-    // QT_LOGGING_RULES still turns the list back on.
+    // The engine lists its start-up parameters on the console, and pages' own console messages (category
+    // "js") would follow; a desktop program says nothing there. QT_LOGGING_RULES still turns them back on.
     QLoggingCategory::setFilterRules(
-        QStringLiteral("qt.webenginecontext.debug=false\nqt.webenginecontext.info=false"));
+        QStringLiteral("qt.webenginecontext.debug=false\nqt.webenginecontext.info=false\n"
+                       "js.info=false\njs.warning=false\njs.critical=false"));
 }
 
 void PrepareWebEngineEnvironment(bool runningAsRoot) {

@@ -13,6 +13,18 @@
 
 using namespace velquist;
 
+namespace {
+
+QStringList g_pageConsole;
+
+void RecordPageConsole(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (context.category != nullptr && QLatin1String(context.category) == QLatin1String("js")) {
+        g_pageConsole << message;
+    }
+}
+
+}  // namespace
+
 class WebBrowserTest : public QObject {
     Q_OBJECT
 private slots:
@@ -72,6 +84,18 @@ void WebBrowserTest::newWindowRequestsOpenInTheSystemBrowser() {
             QStringLiteral("window.open('file:///etc/passwd');"
                            "window.open('http://127.0.0.1:9/company.php?id=3', '_blank');"));
         QTRY_COMPARE_WITH_TIMEOUT(outside.size(), 1, 10000);
+
+        // What the page writes to its console stays off the program's output.
+        g_pageConsole.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(RecordPageConsole);
+        web.view()->page()->runJavaScript(QStringLiteral("console.warn('w'); console.error('e');"));
+        bool done = false;
+        web.view()->page()->runJavaScript(QStringLiteral("console.info('i'); 1"),
+                                          [&](const QVariant&) { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QTest::qWait(200);
+        qInstallMessageHandler(previous);
+        QVERIFY2(g_pageConsole.isEmpty(), qPrintable(g_pageConsole.join(QLatin1Char('|'))));
         QCOMPARE(outside.first(), QStringLiteral("http://127.0.0.1:9/company.php?id=3"));
         QCOMPARE(web.view()->url(), QUrl(QStringLiteral("http://127.0.0.1:9/")));
 
