@@ -62,7 +62,6 @@ frmQuit::frmQuit(QWidget* owner)
     cmdCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     Place(cmdCancel, 3240, 1440, 1215, 375);
-    cmdCancel->setAutoDefault(false);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmQuit::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmQuit::cmdCancel_Click);

@@ -165,6 +165,8 @@ void ShellCloseTest::dialogPaths_data() {
     QTest::newRow("OK exit with tick") << "ok" << true << true << "1" << false << true;
     QTest::newRow("Enter presses OK") << "enter" << false << false << "-" << false << false;
     QTest::newRow("Cancel") << "cancel" << true << true << "-" << true << false;
+    // Enter presses the button that has the focus: a focused Cancel cancels, it does not exit.
+    QTest::newRow("Enter on focused Cancel") << "enter on cancel" << true << true << "-" << true << false;
     QTest::newRow("Escape") << "escape" << true << true << "-" << true << false;
     QTest::newRow("close box") << "closebox" << true << true << "-" << true << false;
 }
@@ -192,6 +194,13 @@ void ShellCloseTest::dialogPaths() {
         QCOMPARE(d.chkAsk->isChecked(), tick);
         if (how == "ok") QTest::mouseClick(d.cmdOK, Qt::LeftButton);
         if (how == "enter") QTest::keyClick(&d, Qt::Key_Return);
+        if (how == "enter on cancel") {
+            d.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&d));
+            d.cmdCancel->setFocus();
+            QVERIFY(d.cmdCancel->hasFocus());
+            QTest::keyClick(&d, Qt::Key_Return);
+        }
         if (how == "cancel") QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
         if (how == "escape") QTest::keyClick(&d, Qt::Key_Escape);
         if (how == "closebox") d.close();
