@@ -69,6 +69,7 @@ private slots:
     void updateMissingOrBrokenTellsUser();
     void quitNoKeepsEverything();
     void quitYesEndsProgram();
+    void quitYesUnloadsHiddenMainWindow();
 
 private:
     QStringList opened_;
@@ -399,6 +400,32 @@ void ShellMenuTest::quitYesEndsProgram() {
     ended = false;
     shell.ExitProgram();
     QVERIFY(!ended);
+}
+
+// From the tray with the main window hidden: the main window still unloads, before the process ends.
+void ShellMenuTest::quitYesUnloadsHiddenMainWindow() {
+    test::NewProgramFolder(QStringLiteral("quithidden"));
+    Shell shell;
+    frmMain window(&shell);
+    window.show();
+    window.hide();
+    struct CloseCounter : QObject {
+        int closes = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Close) ++closes;
+            return false;
+        }
+    } counter;
+    window.installEventFilter(&counter);
+    int closesAtEnd = -1;
+    shell.SetProcessEndForTesting([&] { closesAtEnd = counter.closes; });
+    Choice choice{QStringLiteral("mnuQuit")};
+    ChooseNext(choice);
+    MessageBox::SetNextAnswer(QMessageBox::Yes);
+    shell.tray().Activate(QSystemTrayIcon::Context);
+    QCOMPARE(closesAtEnd, 1);
+    QVERIFY(!shell.tray().IsOn());
+    QVERIFY(!window.isVisible());
 }
 
 VQ_SHELL_TEST_MAIN(ShellMenuTest)

@@ -100,6 +100,10 @@ void ShellWindowsTest::popupSlidesUpAtBottomRight() {
     QCOMPARE(ad->Label1->text(), QStringLiteral("热点导航"));
     QCOMPARE(ad->Label1->pos(), Twips::PointToPixels(75, 90));
     QCOMPARE(ad->Label1->size(), Twips::SizeToPixels(3015, 255));
+    QCOMPARE(ad->Label1->font().families().first(), QStringLiteral("宋体"));
+    QCOMPARE(ad->Label1->font().pointSizeF(), 10.5);
+    QVERIFY(!ad->Label1->font().bold());
+    QCOMPARE(ad->Label1->palette().color(QPalette::WindowText), ad->palette().color(QPalette::Window));
     QCOMPARE(ad->Image1->geometry(), Twips::ToPixels(4440, 105, 195, 165));
     QVERIFY(ad->windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(ad->windowType(), Qt::Tool);
