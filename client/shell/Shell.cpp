@@ -1,6 +1,7 @@
 #include "Shell.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include "TerminationWatcher.h"
@@ -82,6 +83,10 @@ void Shell::OpenNotification() {
 void Shell::Unload() {
     tray_.SetOn(false);
     if (ad_ != nullptr) ad_->close();
+    // Closed by another path than ExitProgram (the system's close request, the end of the session):
+    // with neither window nor tray icon left the client could not be reached again, so it ends, once
+    // the close has returned.
+    if (!exited_) QTimer::singleShot(0, this, &Shell::ExitProgram);
 }
 
 void Shell::ExitProgram() {

@@ -183,12 +183,20 @@ void ShellWindowsTest::popupClosesWithMainWindow() {
     test::NewProgramFolder(QStringLiteral("unload"));
     Shell shell;
     frmMain window(&shell);
+    bool ended = false;
+    shell.SetProcessEndForTesting([&ended] { ended = true; });
     window.show();
+    shell.menu();
     shell.OpenNotification();
     QPointer<frmAD> ad = shell.notification();
+    // Closed by the system rather than through ExitProgram (no quit dialog, no menu item).
     window.close();
     QVERIFY(!shell.tray().IsOn());
+    QVERIFY(!ended);
     QTRY_VERIFY(ad == nullptr);
+    // With no window and no tray icon left, the client ends rather than lingering unseen.
+    QTRY_VERIFY(ended);
+    QTRY_VERIFY(shell.loadedMenu() == nullptr);
 }
 
 void ShellWindowsTest::aboutShowsTextsAndLayout() {
