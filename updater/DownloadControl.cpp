@@ -16,6 +16,11 @@ namespace updater {
 namespace {
 
 constexpr int kDefaultTransferTimeout = 30000;
+// What the network layer may hold for the control before it stops reading the connection. Without a limit
+// a fast sender fills memory with the whole file and the allocations cost more than the transfer itself.
+constexpr qint64 kReplyBufferSize = 1024 * 1024;
+// How much is read out of the answer and written to the file at a time.
+constexpr qsizetype kChunkSize = 256 * 1024;
 
 int& TransferTimeoutOverride() {
     static int milliseconds = 0;
@@ -58,6 +63,7 @@ void DownloadControl::StartDownload() {
         return;
     }
     reply_ = network_->get(request);
+    reply_->setReadBufferSize(kReplyBufferSize);
     connect(reply_, &QNetworkReply::metaDataChanged, this, &DownloadControl::OnMetaDataChanged);
     connect(reply_, &QNetworkReply::readyRead, this, &DownloadControl::OnReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &DownloadControl::OnFinished);
@@ -79,6 +85,8 @@ void DownloadControl::Reset() {
         file_.reset();
     }
     written_ = 0;
+    total_ = -1;
+    progressStep_ = -1;
     started_ = false;
 }
 
@@ -103,31 +111,41 @@ void DownloadControl::OnReadyRead() {
     if (status < 200 || status >= 300) return;
     if (!file_) OnMetaDataChanged();
     if (!reply_) return;
-    const QByteArray chunk = reply_->readAll();
-    if (chunk.isEmpty()) return;
-    if (!started_) {
-        started_ = true;
-        emit DownloadStarted();
-        if (!reply_) return;  // a handler cancelled
+    if (buffer_.size() != kChunkSize) buffer_.resize(kChunkSize);
+    const qint64 before = written_;
+    for (;;) {
+        const qint64 count = reply_->read(buffer_.data(), buffer_.size());
+        if (count <= 0) break;
+        if (!started_) {
+            started_ = true;
+            emit DownloadStarted();
+            if (!reply_ || !file_) return;  // a handler cancelled
+        }
+        if (file_->write(buffer_.constData(), count) != count) {
+            Fail(kSaveError, file_->errorString());
+            return;
+        }
+        written_ += count;
     }
-    if (file_->write(chunk) != chunk.size()) {
-        Fail(kSaveError, file_->errorString());
-        return;
-    }
-    written_ += chunk.size();
-    ReportProgress();
+    if (written_ != before) ReportProgress();
 }
 
 void DownloadControl::ReportProgress() {
-    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-    const qint64 total = length.isValid() ? length.toLongLong() : 0;
-    if (total <= 0) {
-        bar_->setRange(0, 0);  // size unknown: a busy bar
-        return;
+    if (total_ < 0) {
+        const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+        total_ = length.isValid() ? qMax<qint64>(length.toLongLong(), 0) : 0;
+        if (total_ == 0) bar_->setRange(0, 0);  // size unknown: a busy bar
     }
-    float fraction = static_cast<float>(static_cast<double>(written_) / static_cast<double>(total));
+    if (total_ == 0) return;
+    const double exact = qMin(1.0, static_cast<double>(written_) / static_cast<double>(total_));
+    // Report only when the half percentage changes: the bar's whole percentage and a percentage rounded
+    // to the nearest whole number both change there and nowhere else.
+    const int step = static_cast<int>(exact * 200.0);
+    if (step == progressStep_) return;
+    progressStep_ = step;
+    float fraction = static_cast<float>(exact);
     bar_->setValue(static_cast<int>(fraction * 100.0f));
-    const qint32 total32 = static_cast<qint32>(qMin<qint64>(total, std::numeric_limits<qint32>::max()));
+    const qint32 total32 = static_cast<qint32>(qMin<qint64>(total_, std::numeric_limits<qint32>::max()));
     emit DownloadProgress(fraction, written_, total32);
 }
 

@@ -70,7 +70,10 @@ private:
     std::unique_ptr<QSaveFile> file_;
     QString url_;
     QString folder_;
+    QByteArray buffer_;  // one chunk read from the answer, reused for the whole fetch
     qint64 written_ = 0;
+    qint64 total_ = -1;      // the announced size; -1 until read, 0 when unknown
+    int progressStep_ = -1;  // the half percentage last reported
     bool started_ = false;
 };
 
