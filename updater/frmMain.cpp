@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTimer>
 #include <QUrl>
 
@@ -98,6 +99,7 @@ frmMain::frmMain(QWidget* parent) : QDialog(parent) {
     Picture1_ = new QLabel(this);
     Picture1_->setObjectName(QStringLiteral("Picture1"));
     Picture1_->setGeometry(velquist::Twips::ToPixels(0, 0, 2040, 3825));
+    Picture1_->setBackgroundRole(QPalette::Base);  // the system's window colour, not the dialog face
     Picture1_->setAutoFillBackground(true);
     Picture1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Picture1_->setPixmap(QPixmap(QStringLiteral(":/pictures/update-banner.png")));
@@ -151,6 +153,10 @@ frmMain::frmMain(QWidget* parent) : QDialog(parent) {
     connect(cmdNext_, &QPushButton::clicked, this, &frmMain::cmdNext_Click);
     connect(cmdCancel_, &QPushButton::clicked, this, &frmMain::cmdCancel_Click);
     connect(cmdOK_, &QPushButton::clicked, this, &frmMain::cmdOK_Click);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!AllowSessionEnd(manager.allowsInteraction())) manager.cancel();
+        manager.release();
+    });
 
     Form_Load();
 }
@@ -235,7 +241,7 @@ void frmMain::keyPressEvent(QKeyEvent* event) {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
-    if (finishing_) {
+    if (finishing_ || closeConfirmed_) {
         event->accept();
         return;
     }
@@ -245,14 +251,31 @@ void frmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    const auto answer = velquist::MessageBox::Show(this, text::kConfirmQuit, text::kConfirmTitle,
-                                                   QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes) {
+    if (!ConfirmClose()) {
         event->ignore();
         return;
     }
     event->accept();
+}
+
+bool frmMain::ConfirmClose() {
+    const auto answer = velquist::MessageBox::Show(this, text::kConfirmQuit, text::kConfirmTitle,
+                                                   QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes) return false;
     if (sequence_ == Sequence::Running) Stall(QString());
+    return true;
+}
+
+bool frmMain::AllowSessionEnd(bool canAsk) {
+    if (finishing_ || closeConfirmed_ || !isVisible()) return true;
+    if (canAsk) {
+        if (!ConfirmClose()) return false;
+    } else if (sequence_ == Sequence::Running) {
+        Stall(QString());  // the session ends regardless: leave the installed files as they were
+    }
+    closeConfirmed_ = true;
+    close();
+    return true;
 }
 
 void frmMain::cmdNext_Click() {
@@ -426,6 +449,11 @@ void frmMain::dl_DownloadProgress(float& fraction, const QVariant&, qint32 total
 
 void frmMain::dl_DownloadCompleted(const QVariant&) {
     if (sequence_ != Sequence::Running) return;
+    // The last file ends the sequence at once; the pause only comes between two files.
+    if (fileIndex_ >= static_cast<int>(listLines_.size()) - 1) {
+        FinishSequence();
+        return;
+    }
     QTimer::singleShot(100, this, &frmMain::Advance);
 }
 

@@ -31,6 +31,10 @@ public:
     int FileIndex() const { return fileIndex_; }
     const std::vector<std::string>& ListLines() const { return listLines_; }
 
+    // The session is ending (shutdown or log-off): the same confirmation as any other close when the
+    // session lets the program ask. Returns false when the user keeps the updater, which cancels the end.
+    bool AllowSessionEnd(bool canAsk);
+
 signals:
     // Finish was pressed and the client started: the updater ends at once.
     void Ended();
@@ -53,6 +57,7 @@ private:
     void cmdNext_Click();
     void cmdCancel_Click();
     void cmdOK_Click();
+    bool ConfirmClose();
     void SwitchPage(int oldPage, int newPage);
 
     void RunVersionCheck();
@@ -90,6 +95,7 @@ private:
     bool waiting_ = false;
     bool closeAfterWait_ = false;
     bool finishing_ = false;
+    bool closeConfirmed_ = false;
 };
 
 }  // namespace updater

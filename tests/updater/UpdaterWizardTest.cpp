@@ -76,6 +76,8 @@ private slots:
     void failedUpdateLeavesTheProgramFolderAsItWas();
     void progressShowsPercentOfSize();
     void listWithoutFilesGoesStraightToFinish();
+    void lastFileFinishesTheSequenceAtOnce();
+    void sessionEndAsksLikeEveryOtherClose();
     void closeCancelsTheFetchAndNoKeepsThePage();
     void closeBoxDuringFetchSendsNoCancel();
     void closeDuringTheCheckWaitsForIt();
@@ -198,6 +200,9 @@ void UpdaterWizardTest::windowFollowsItsTwipsLayout() {
     QCOMPARE(Label(QStringLiteral("Label1(10)"))->text(),
              QStringLiteral("点击完成，退出本程序并启动Velquist."));
     QVERIFY(!Label(QStringLiteral("Picture1"))->pixmap().isNull());
+    // The banner's background is the system's window colour, not the dialog's face colour.
+    QCOMPARE(Label(QStringLiteral("Picture1"))->backgroundRole(), QPalette::Base);
+    QVERIFY(Label(QStringLiteral("Picture1"))->autoFillBackground());
     QVERIFY(!wizard_->windowIcon().isNull());
 }
 
@@ -439,6 +444,42 @@ void UpdaterWizardTest::listWithoutFilesGoesStraightToFinish() {
     QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 5000);
     QCOMPARE(server_->Requests().size(), 1);
     QCOMPARE(Tree(Folder()), before);
+}
+
+void UpdaterWizardTest::lastFileFinishesTheSequenceAtOnce() {
+    server_->Set(kFiles + "one.txt", TestServer::Ok("one"));
+    server_->Set(kFiles + "two.txt", TestServer::Ok("two"));
+    RunCheck(TestServer::Ok("9.9\r\none.txt\r\ntwo.txt"));
+    // Connected after the wizard's own handler: sees the state that handler leaves behind.
+    QList<bool> finishedAtCompletion;
+    connect(wizard_->findChild<updater::DownloadControl*>("dl"), &updater::DownloadControl::DownloadCompleted,
+            this, [&](const QVariant&) { finishedAtCompletion << Page(3)->isVisibleTo(wizard_.get()); });
+    StartDownload();
+    QTRY_COMPARE_WITH_TIMEOUT(finishedAtCompletion.size(), 2, 10000);
+    // The first file waits for the pause before the next; the last one goes to the finish page in its event.
+    QCOMPARE(finishedAtCompletion, (QList<bool>{false, true}));
+    QCOMPARE(Status(), QStringLiteral("下载完成."));
+    QCOMPARE(Read(Folder() + "/two.txt"), QByteArray("two"));
+}
+
+void UpdaterWizardTest::sessionEndAsksLikeEveryOtherClose() {
+    server_->Set(kList, TestServer::Ok("1.2.0.8"));
+    OpenWizard();
+    Button(QStringLiteral("cmdNext"))->click();
+
+    velquist::MessageBox::SetNextAnswer(QMessageBox::No);
+    QVERIFY(!wizard_->AllowSessionEnd(true));
+    const auto shown = velquist::MessageBox::LastShown();
+    QVERIFY(shown);
+    QCOMPARE(shown->text, QStringLiteral("是否确认退出？"));
+    QVERIFY(wizard_->isVisible());
+    QVERIFY(Page(1)->isVisible());
+    QCOMPARE(wizard_->Step(), 1);
+    QVERIFY(Button(QStringLiteral("cmdNext"))->isVisible());
+
+    velquist::MessageBox::SetNextAnswer(QMessageBox::Yes);
+    QVERIFY(wizard_->AllowSessionEnd(true));
+    QVERIFY(!wizard_->isVisible());
 }
 
 void UpdaterWizardTest::closeCancelsTheFetchAndNoKeepsThePage() {
