@@ -4,15 +4,18 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <functional>
 
+#include "MessageBox.h"
 #include "Shell.h"
 #include "ShellTestEnv.h"
 #include "Twips.h"
 #include "frmMain.h"
+#include "frmMenu.h"
 #include "frmQuit.h"
 #include "modGlobal.h"
 #include "modRWIni.h"
@@ -70,6 +73,9 @@ private slots:
     void dialogPaths_data();
     void dialogPaths();
     void dialogKeepsNoMemory();
+    // Last: it runs the application's own loop to its end.
+    void everyExitEndsTheLoopWithZero_data();
+    void everyExitEndsTheLoopWithZero();
 };
 
 void ShellCloseTest::rememberedChoiceDecides_data() {
@@ -243,6 +249,49 @@ void ShellCloseTest::dialogKeepsNoMemory() {
     QVERIFY(!CloseWithDialog(f.shell, [](frmQuit& d) { d.reject(); }));
     QVERIFY(!f.window.isVisible());
     QVERIFY(!f.ended);
+}
+
+void ShellCloseTest::everyExitEndsTheLoopWithZero_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("close button with CloseType 1") << "closetype";
+    QTest::newRow("quit dialog, exit") << "dialog";
+    QTest::newRow("menu Quit, confirmed") << "menu";
+}
+
+// The real end of the process, not the test's stand-in: the application's loop returns 0, also from
+// inside the quit dialog's own modal loop, and the tray icon is gone by then.
+void ShellCloseTest::everyExitEndsTheLoopWithZero() {
+    QFETCH(QString, how);
+    const QString folder = test::NewProgramFolder(QStringLiteral("realexit"));
+    if (how == "closetype")
+        test::WriteFile(folder + QStringLiteral("/config.ini"), "[Config]\r\nCloseType=1\r\n");
+    Shell shell;
+    frmMain window(&shell);
+    window.show();
+    window.hide();
+    bool dialogSeen = false;
+    QTimer::singleShot(0, &shell, [&] {
+        if (how == "menu") {
+            frmMenu::SetChooserForTesting(
+                [](QMenu& menu) { return menu.findChild<QAction*>(QStringLiteral("mnuQuit")); });
+            MessageBox::SetNextAnswer(QMessageBox::Yes);
+            shell.PopupMainMenuFromTray();
+            frmMenu::SetChooserForTesting({});
+        } else {
+            dialogSeen = CloseWithDialog(shell, [](frmQuit& d) {
+                ClickBox(d.OptType[1]);
+                QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            });
+        }
+    });
+    // Never hang the run when no exit happened.
+    QTimer::singleShot(10000, &shell, [] { QCoreApplication::exit(7); });
+    const int code = QApplication::exec();
+    QCOMPARE(code, 0);
+    QVERIFY(shell.exited());
+    QVERIFY(!shell.tray().IsOn());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(dialogSeen, how == "dialog");
 }
 
 VQ_SHELL_TEST_MAIN(ShellCloseTest)
