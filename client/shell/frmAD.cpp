@@ -100,7 +100,8 @@ void frmAD::closeEvent(QCloseEvent* event) {
 bool frmAD::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Image1 && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        Image1_Click();
+        // A click: pressed and released on the picture, not dragged off it.
+        if (Image1->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) Image1_Click();
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -158,6 +158,10 @@ void ShellWindowsTest::popupClosePictureClosesMidSlide() {
     ad->timAni.stop();
     ad->timAni_Timer();
     ad->timAni.start();
+    // Pressed on the picture but released off it: no click.
+    QTest::mousePress(ad->Image1, Qt::LeftButton);
+    QTest::mouseRelease(ad->Image1, Qt::LeftButton, {}, QPoint(-5, ad->Image1->height() + 5));
+    QVERIFY(ad != nullptr && !ad->isHidden());
     QTest::mouseClick(ad->Image1, Qt::LeftButton);
     QVERIFY(!ad->isVisible());
     QVERIFY(!ad->timAni.isActive());
