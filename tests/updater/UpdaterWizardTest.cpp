@@ -73,6 +73,7 @@ private slots:
     void versionCheck_data();
     void versionCheck();
     void updateStopsTheClientAndReplacesEveryListedFile();
+    void clientNamedInAnotherCaseKeepsRunning();
     void failedUpdateLeavesTheProgramFolderAsItWas();
     void progressShowsPercentOfSize();
     void listWithoutFilesGoesStraightToFinish();
@@ -368,6 +369,24 @@ void UpdaterWizardTest::updateStopsTheClientAndReplacesEveryListedFile() {
     QCOMPARE(requests, (QStringList{kFiles + clientName_, kFiles + "Skin/default/Skin.ini",
                                     kFiles + "fresh/readme.txt", kFiles + "update"}));
     QCOMPARE(wizard_->FileIndex(), 5);
+}
+
+void UpdaterWizardTest::clientNamedInAnotherCaseKeepsRunning() {
+    // Only the exact image name is the client: a program whose name differs in letter case is left alone.
+    const QString otherCase = Folder() + "/" + clientName_.toUpper();
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), otherCase));
+    QFile::setPermissions(otherCase, QFile::permissions(otherCase) | QFile::ExeOwner);
+    QProcess other;
+    other.start(otherCase, {QStringLiteral("30")});
+    QVERIFY(other.waitForStarted());
+
+    server_->Set(kFiles + "one.txt", TestServer::Ok("one"));
+    RunCheck(TestServer::Ok("9.9\r\none.txt"));
+    StartDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 10000);
+    QCOMPARE(other.state(), QProcess::Running);
+    other.kill();
+    other.waitForFinished();
 }
 
 void UpdaterWizardTest::failedUpdateLeavesTheProgramFolderAsItWas() {
