@@ -15,6 +15,7 @@ class ShellTerminationTest : public QObject {
 private slots:
     void signalRunsExitProgram_data();
     void signalRunsExitProgram();
+    void signalEndsTheLoopWithZero();
 };
 
 void ShellTerminationTest::signalRunsExitProgram_data() {
@@ -42,6 +43,26 @@ void ShellTerminationTest::signalRunsExitProgram() {
     QTRY_VERIFY(popup == nullptr);
     QTest::qWait(20);
     QCOMPARE(ends, 1);
+}
+
+// The real end, not the test's stand-in: the application's loop returns 0 with the tray icon gone, also
+// when the request arrives while a modal window is open.
+void ShellTerminationTest::signalEndsTheLoopWithZero() {
+    test::NewProgramFolder(QStringLiteral("termloop"));
+    Shell shell;
+    frmMain window(&shell);
+    window.show();
+    window.hide();
+    QTimer::singleShot(0, &shell, [&shell] {
+        QTimer::singleShot(0, &shell, [] { std::raise(SIGTERM); });
+        shell.ShowAbout();
+    });
+    // Never hang the run when no exit happened.
+    QTimer::singleShot(10000, &shell, [] { QCoreApplication::exit(7); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(shell.exited());
+    QVERIFY(!shell.tray().IsOn());
+    QVERIFY(!window.isVisible());
 }
 
 VQ_SHELL_TEST_MAIN(ShellTerminationTest)
