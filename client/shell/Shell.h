@@ -34,6 +34,9 @@ public:
     void PopupMainMenuFromButton() override;
     void CloseButton() override;
     void OpenNotification() override;
+    // Removes the tray icon and closes the pop-up. When the main window was closed by any other path
+    // than ExitProgram, ExitProgram follows once that close has returned: nothing would be left to
+    // reach the client by.
     void Unload() override;
 
     // Closes the quit dialog, the main window (its unload removes the tray icon and the pop-up) and the
