@@ -83,6 +83,12 @@ void ShellUnitsTest::agreementHasFourCrLfAndNoFinalBreak() {
     QCOMPARE(lines.first(), QStringLiteral("一旦注册成为 Zantelle 用户，即代表你同意并保证："));
     QCOMPARE(lines.last(), QStringLiteral("（d）你在使用服务时不会违反 Zantelle 一切有效的管理办法和规定"));
     for (int i = 1; i < 5; ++i) QVERIFY(lines[i].startsWith(QChar(0xFF08)));
+    // Byte for byte, as UTF-8.
+    QCOMPARE(text.toUtf8(), QByteArray("一旦注册成为 Zantelle 用户，即代表你同意并保证：\r\n"
+                                       "（a）你提交的个人信息是真实、准确、完整的\r\n"
+                                       "（b）你会不断更新个人资料，以符合及时、详尽、准确的要求\r\n"
+                                       "（c）你在使用服务时不会违反任何适用的国家法律或法规\r\n"
+                                       "（d）你在使用服务时不会违反 Zantelle 一切有效的管理办法和规定"));
 }
 
 void ShellUnitsTest::trayGesturesMapToEvents_data() {
