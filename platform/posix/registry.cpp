@@ -81,18 +81,11 @@ struct RegistryKey::Impl {
 
 RegistryKey::RegistryKey(Impl* impl) : impl_(impl) {}
 
-RegistryKey::RegistryKey(RegistryKey&& other) noexcept : impl_(other.impl_) { other.impl_ = nullptr; }
+RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 
-RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept {
-    if (this != &other) {
-        delete impl_;
-        impl_ = other.impl_;
-        other.impl_ = nullptr;
-    }
-    return *this;
-}
+RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
 
-RegistryKey::~RegistryKey() { delete impl_; }
+RegistryKey::~RegistryKey() = default;
 
 std::optional<RegistryKey> RegistryKey::Open(RootKey root, std::string_view subKey) {
     if (!desktop::EqualsIgnoreCase(subKey, kRunKey)) return std::nullopt;

@@ -37,20 +37,11 @@ struct ProcessSnapshot::Impl {
 
 ProcessSnapshot::ProcessSnapshot(Impl* impl) : impl_(impl) {}
 
-ProcessSnapshot::ProcessSnapshot(ProcessSnapshot&& other) noexcept : impl_(other.impl_) {
-    other.impl_ = nullptr;
-}
+ProcessSnapshot::ProcessSnapshot(ProcessSnapshot&&) noexcept = default;
 
-ProcessSnapshot& ProcessSnapshot::operator=(ProcessSnapshot&& other) noexcept {
-    if (this != &other) {
-        delete impl_;
-        impl_ = other.impl_;
-        other.impl_ = nullptr;
-    }
-    return *this;
-}
+ProcessSnapshot& ProcessSnapshot::operator=(ProcessSnapshot&&) noexcept = default;
 
-ProcessSnapshot::~ProcessSnapshot() { delete impl_; }
+ProcessSnapshot::~ProcessSnapshot() = default;
 
 std::optional<ProcessSnapshot> ProcessSnapshot::Take() {
     HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0);

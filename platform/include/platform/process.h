@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,7 +33,7 @@ public:
 private:
     struct Impl;
     explicit ProcessSnapshot(Impl* impl);
-    Impl* impl_ = nullptr;
+    std::unique_ptr<Impl> impl_;
 };
 
 // An owning handle to a process opened for termination (a process handle on Windows, a pidfd on Linux).
