@@ -47,8 +47,9 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
     if (click) emit Click();
 }
 
-// A second press in quick succession is still a press (and, with its release, a click).
-void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+// The second press of a double-click comes as a double-click, not as a press: the control keeps the mouse
+// until the release, which still shows its hover picture, but there is no pressed picture and no click.
+void PictureBox::mouseDoubleClickEvent(QMouseEvent*) { captured_ = true; }
 
 void PictureBox::leaveEvent(QEvent*) {
     // While a button is down the control holds the mouse and its moves report the rest; a control that

@@ -81,6 +81,7 @@ private slots:
     void pressAndReleaseOnMaximize();
     void holdingAndMovingWithinShowsHover();
     void releaseAwayAfterDraggingOff_data();
+    void doubleClickOnAControlIsOneClick();
     void releaseAwayAfterDraggingOff();
     void rightButtonShowsPressedAndHoverButRunsNothing();
     void buttonClicksReachTheirActions();
@@ -532,6 +533,26 @@ void FrmMainTest::releaseAwayAfterDraggingOff() {
     QTest::mouseRelease(box, held, {}, QPoint(4, 4));
     QCOMPARE(KeyOf(box), afterReturn);
     QCOMPARE(w.Status(), 0);
+}
+
+// Press, release and click, then the double-click and its release: one click, no second pressed picture.
+void FrmMainTest::doubleClickOnAControlIsOneClick() {
+    MakeWindow();
+    QWidget* close = Control("picWinBtn4");
+    QWidget* tab = Control("picToolBtn2");
+    for (QWidget* box : {close, tab}) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(3, 3));
+        QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(3, 3), box->mapToGlobal(QPointF(3, 3)),
+                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        const QString before = KeyOf(box);
+        QApplication::sendEvent(box, &second);
+        QCOMPARE(KeyOf(box), before);
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(3, 3));
+        QVERIFY(KeyOf(box).endsWith(QStringLiteral("HoverImage")));
+    }
+    QCOMPARE(hooks_.calls, (QStringList{QStringLiteral("TraySetup"), QStringLiteral("CloseButton")}));
+    QCOMPARE(SelectedTab, std::int16_t{2});
+    QCOMPARE(Control("picToolBtn1")->property("skinKey").toString(), QStringLiteral("Command1Image"));
 }
 
 void FrmMainTest::rightButtonShowsPressedAndHoverButRunsNothing() {
