@@ -122,24 +122,10 @@ ProcessHandle ProcessHandle::OpenForTerminate(std::uint32_t pid) {
     return h;
 }
 
-ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : handle_(other.handle_), pid_(other.pid_) {
-    other.handle_ = -1;
-    other.pid_ = 0;
-}
-
-ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
-    if (this != &other) {
-        if (handle_ >= 0) ::close(static_cast<int>(handle_));
-        handle_ = other.handle_;
-        pid_ = other.pid_;
-        other.handle_ = -1;
-        other.pid_ = 0;
-    }
-    return *this;
-}
-
-ProcessHandle::~ProcessHandle() {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+void ProcessHandle::Close() {
+    if (valid()) ::close(static_cast<int>(handle_));
+    handle_ = -1;
+    pid_ = 0;
 }
 
 bool ProcessHandle::valid() const { return handle_ >= 0; }

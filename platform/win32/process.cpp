@@ -79,24 +79,10 @@ ProcessHandle ProcessHandle::OpenForTerminate(std::uint32_t pid) {
     return h;
 }
 
-ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : handle_(other.handle_), pid_(other.pid_) {
-    other.handle_ = -1;
-    other.pid_ = 0;
-}
-
-ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
-    if (this != &other) {
-        if (valid()) ::CloseHandle(AsHandle(handle_));
-        handle_ = other.handle_;
-        pid_ = other.pid_;
-        other.handle_ = -1;
-        other.pid_ = 0;
-    }
-    return *this;
-}
-
-ProcessHandle::~ProcessHandle() {
+void ProcessHandle::Close() {
     if (valid()) ::CloseHandle(AsHandle(handle_));
+    handle_ = -1;
+    pid_ = 0;
 }
 
 bool ProcessHandle::valid() const { return handle_ != -1 && handle_ != 0; }

@@ -91,6 +91,24 @@ void DrawEmblem(QPainter& p, const QRectF& box, const QColor& ring, const QColor
     p.restore();
 }
 
+void DrawIconTile(QPainter& p, const QRectF& tile, double radius, const QColor& top, const QColor& bottom,
+                  bool gloss) {
+    QLinearGradient g(tile.topLeft(), tile.bottomLeft());
+    g.setColorAt(0.0, top);
+    g.setColorAt(1.0, bottom);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(tile, radius, radius);
+    if (gloss) {
+        // Soft gloss on the upper half.
+        QLinearGradient shine(tile.topLeft(), QPointF(tile.left(), tile.center().y()));
+        shine.setColorAt(0.0, QColor(255, 255, 255, 70));
+        shine.setColorAt(1.0, QColor(255, 255, 255, 0));
+        p.setBrush(shine);
+        p.drawRoundedRect(tile, radius, radius);
+    }
+}
+
 QImage ProgramIcon(int size) {
     QImage image = NewImage(size, size);
     QPainter p(&image);
@@ -98,20 +116,7 @@ QImage ProgramIcon(int size) {
     const double inset = size <= 16 ? 0.0 : size * 0.04;
     const QRectF tile(inset, inset, size - 2 * inset, size - 2 * inset);
     const double radius = tile.width() * (size <= 16 ? 0.2 : 0.22);
-    QLinearGradient g(tile.topLeft(), tile.bottomLeft());
-    g.setColorAt(0.0, kBrandLight);
-    g.setColorAt(1.0, kBrandDeep);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawRoundedRect(tile, radius, radius);
-    if (size >= 32) {
-        // Soft gloss on the upper half.
-        QLinearGradient gloss(tile.topLeft(), QPointF(tile.left(), tile.center().y()));
-        gloss.setColorAt(0.0, QColor(255, 255, 255, 70));
-        gloss.setColorAt(1.0, QColor(255, 255, 255, 0));
-        p.setBrush(gloss);
-        p.drawRoundedRect(tile, radius, radius);
-    }
+    DrawIconTile(p, tile, radius, kBrandLight, kBrandDeep, size >= 32);
     const double m = size <= 16 ? 2.0 : tile.width() * 0.17;
     DrawEmblem(p, tile.adjusted(m, m, -m, -m), Qt::white, kAccent);
     return image;

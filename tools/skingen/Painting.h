@@ -32,6 +32,10 @@ void Prepare(QPainter& p);
 void DrawEmblem(QPainter& p, const QRectF& box, const QColor& ring, const QColor& dot);
 
 // The program icon's rounded tile with the emblem, drawn to fill a size x size image.
+// A rounded icon tile with a top-to-bottom gradient and, on larger sizes, a soft gloss.
+void DrawIconTile(QPainter& p, const QRectF& tile, double radius, const QColor& top, const QColor& bottom,
+                  bool gloss);
+
 QImage ProgramIcon(int size);
 
 // Window button glyphs, centred in the rectangle.

@@ -181,19 +181,7 @@ QImage UpdateIcon(int size) {
     const double inset = size <= 16 ? 0.0 : size * 0.04;
     const QRectF tile(inset, inset, size - 2 * inset, size - 2 * inset);
     const double radius = tile.width() * 0.22;
-    QLinearGradient g(tile.topLeft(), tile.bottomLeft());
-    g.setColorAt(0.0, kUpdateLight);
-    g.setColorAt(1.0, kUpdateDark);
-    p.setPen(Qt::NoPen);
-    p.setBrush(g);
-    p.drawRoundedRect(tile, radius, radius);
-    if (size >= 32) {
-        QLinearGradient gloss(tile.topLeft(), QPointF(tile.left(), tile.center().y()));
-        gloss.setColorAt(0.0, QColor(255, 255, 255, 70));
-        gloss.setColorAt(1.0, QColor(255, 255, 255, 0));
-        p.setBrush(gloss);
-        p.drawRoundedRect(tile, radius, radius);
-    }
+    DrawIconTile(p, tile, radius, kUpdateLight, kUpdateDark, size >= 32);
     const double m = size <= 16 ? 2.0 : tile.width() * 0.18;
     DrawRefresh(p, tile.adjusted(m, m, -m, -m), Qt::white, std::max(1.5, size * 0.085));
     return image;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/result.h"
 
@@ -44,11 +45,19 @@ public:
     // Opens pid with the terminate right alone; an empty handle when that is refused.
     static ProcessHandle OpenForTerminate(std::uint32_t pid);
 
-    ProcessHandle(ProcessHandle&& other) noexcept;
-    ProcessHandle& operator=(ProcessHandle&& other) noexcept;
+    ProcessHandle(ProcessHandle&& other) noexcept
+        : handle_(std::exchange(other.handle_, -1)), pid_(std::exchange(other.pid_, 0)) {}
+    ProcessHandle& operator=(ProcessHandle&& other) noexcept {
+        if (this != &other) {
+            Close();
+            handle_ = std::exchange(other.handle_, -1);
+            pid_ = std::exchange(other.pid_, 0);
+        }
+        return *this;
+    }
     ProcessHandle(const ProcessHandle&) = delete;
     ProcessHandle& operator=(const ProcessHandle&) = delete;
-    ~ProcessHandle();
+    ~ProcessHandle() { Close(); }
 
     bool valid() const;
     explicit operator bool() const { return valid(); }
@@ -61,6 +70,9 @@ public:
     bool WaitGone(int timeoutMs);
 
 private:
+    // Closes the handle (the system's own call) and leaves the object empty.
+    void Close();
+
     std::intptr_t handle_ = -1;
     std::uint32_t pid_ = 0;
 };
