@@ -92,6 +92,9 @@ private:
     void RunCheck(const TestServer::Answer& list);
     // Next again on the offer page.
     void StartDownload();
+    // A list naming one file that the server sends slowly, pausing pauseMs after its first bytes; the
+    // fetch is under way on return.
+    updater::DownloadControl* StartSlowFetch(int pauseMs);
     QLabel* Label(const QString& name) const { return wizard_->findChild<QLabel*>(name); }
     QPushButton* Button(const QString& name) const { return wizard_->findChild<QPushButton*>(name); }
     QWidget* Page(int i) const { return wizard_->findChild<QWidget*>(QStringLiteral("Frame1(%1)").arg(i)); }
@@ -153,6 +156,18 @@ void UpdaterWizardTest::StartDownload() {
     QCOMPARE(wizard_->Step(), 2);
     QVERIFY(Page(2)->isVisible());
     QVERIFY(!Button(QStringLiteral("cmdNext"))->isVisible());
+}
+
+updater::DownloadControl* UpdaterWizardTest::StartSlowFetch(int pauseMs) {
+    TestServer::Answer slow = TestServer::Ok(QByteArray(100000, 's'));
+    slow.pauseAfter = 10;
+    slow.pauseMs = pauseMs;
+    server_->Set(kFiles + "slow.bin", slow);
+    RunCheck(TestServer::Ok("9.9\r\nslow.bin"));
+    StartDownload();
+    auto* dl = wizard_->findChild<updater::DownloadControl*>("dl");
+    [&] { QTRY_VERIFY(dl->IsDownloading()); }();
+    return dl;
 }
 
 void UpdaterWizardTest::windowFollowsItsTwipsLayout() {
@@ -503,14 +518,8 @@ void UpdaterWizardTest::sessionEndAsksLikeEveryOtherClose() {
 
 void UpdaterWizardTest::closeCancelsTheFetchAndNoKeepsThePage() {
     const auto before = Tree(Folder());
-    TestServer::Answer slow = TestServer::Ok(QByteArray(100000, 's'));
-    slow.pauseAfter = 10;
-    slow.pauseMs = 1500;
-    server_->Set(kFiles + "slow.bin", slow);
-    RunCheck(TestServer::Ok("9.9\r\nslow.bin"));
-    StartDownload();
-    auto* dl = wizard_->findChild<updater::DownloadControl*>("dl");
-    QTRY_VERIFY(dl->IsDownloading());
+    auto* dl = StartSlowFetch(1500);
+    QVERIFY(dl->IsDownloading());
 
     velquist::MessageBox::SetNextAnswer(QMessageBox::No);
     Button(QStringLiteral("cmdCancel"))->click();
@@ -530,14 +539,8 @@ void UpdaterWizardTest::closeCancelsTheFetchAndNoKeepsThePage() {
 }
 
 void UpdaterWizardTest::closeBoxDuringFetchSendsNoCancel() {
-    TestServer::Answer slow = TestServer::Ok(QByteArray(100000, 's'));
-    slow.pauseAfter = 10;
-    slow.pauseMs = 800;
-    server_->Set(kFiles + "slow.bin", slow);
-    RunCheck(TestServer::Ok("9.9\r\nslow.bin"));
-    StartDownload();
-    auto* dl = wizard_->findChild<updater::DownloadControl*>("dl");
-    QTRY_VERIFY(dl->IsDownloading());
+    auto* dl = StartSlowFetch(800);
+    QVERIFY(dl->IsDownloading());
 
     velquist::MessageBox::SetNextAnswer(QMessageBox::No);
     wizard_->close();
