@@ -196,8 +196,10 @@ TEST_F(DemoPortal, BrochureDownloadsAsAttachment) {
 }
 
 TEST_F(DemoPortal, QuitAfterEndsTheServerWhichLoggedEachRequest) {
-    PortalProcess probe;  // a server of its own, to see it end unasked and read its whole log
-    ASSERT_TRUE(probe.Start({"--port", "0", "--update-root", base_->string(), "--quit-after", "1"}));
+    // A server of its own, to see it end unasked and read its whole log. Its time is long enough for
+    // both requests to arrive on a loaded machine before it ends.
+    PortalProcess probe;
+    ASSERT_TRUE(probe.Start({"--port", "0", "--update-root", base_->string(), "--quit-after", "5"}));
     httplib::Client client(std::string("127.0.0.1"), probe.Port());
     client.Get("/vlq_client.php?do=ad");
     client.Get("/nothing-here");
