@@ -9,7 +9,11 @@ if(TARGET vq_sodium)
 endif()
 add_library(vq_sodium INTERFACE)
 
-if(NOT CMAKE_CROSSCOMPILING)
+set(VELQUIST_SODIUM_PREFIX "" CACHE PATH
+    "A static libsodium to use (folder with include/ and lib/); empty: pkg-config's, or for mingw-w64 one built \
+from Debian's source package into the build folder")
+
+if(NOT VELQUIST_SODIUM_PREFIX AND NOT CMAKE_CROSSCOMPILING)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(SODIUM IMPORTED_TARGET GLOBAL libsodium)
     if(NOT SODIUM_FOUND)
@@ -19,15 +23,24 @@ if(NOT CMAKE_CROSSCOMPILING)
     return()
 endif()
 
-set(VELQUIST_SODIUM_PREFIX "${CMAKE_BINARY_DIR}/libsodium-mingw" CACHE PATH
-    "Where the Windows build finds libsodium (include/, lib/libsodium.a); built there when missing")
-set(vq_sodium_lib "${VELQUIST_SODIUM_PREFIX}/lib/libsodium.a")
+if(VELQUIST_SODIUM_PREFIX)
+    set(vq_sodium_prefix "${VELQUIST_SODIUM_PREFIX}")
+    find_library(VQ_SODIUM_LIBRARY NAMES libsodium.a sodium libsodium PATHS "${vq_sodium_prefix}/lib"
+        NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT VQ_SODIUM_LIBRARY)
+        message(FATAL_ERROR "VELQUIST_SODIUM_PREFIX: no libsodium in ${vq_sodium_prefix}/lib")
+    endif()
+    set(vq_sodium_lib "${VQ_SODIUM_LIBRARY}")
+else()
+    set(vq_sodium_prefix "${CMAKE_BINARY_DIR}/libsodium-mingw")
+    set(vq_sodium_lib "${vq_sodium_prefix}/lib/libsodium.a")
+endif()
 
 if(NOT EXISTS "${vq_sodium_lib}")
     find_program(VQ_APT_GET apt-get)
     if(NOT VQ_APT_GET)
-        message(FATAL_ERROR "The Windows build needs libsodium: set VELQUIST_SODIUM_PREFIX to a mingw-w64 build "
-                            "of it, or build on Debian, where it is made from Debian's source package")
+        message(FATAL_ERROR "The Windows build needs libsodium: set VELQUIST_SODIUM_PREFIX to a static mingw-w64 "
+                            "build of it, or build on Debian, where it is made from Debian's source package")
     endif()
     set(work "${CMAKE_BINARY_DIR}/libsodium-source")
     set(log "${work}/apt-get.log")
@@ -53,7 +66,7 @@ if(NOT EXISTS "${vq_sodium_lib}")
         set(cores 2)
     endif()
     set(step_autoreconf autoreconf -fi)
-    set(step_configure "${vq_sodium_src}/configure" --host=${VQ_MINGW_PREFIX} --prefix=${VELQUIST_SODIUM_PREFIX}
+    set(step_configure "${vq_sodium_src}/configure" --host=${VQ_MINGW_PREFIX} --prefix=${vq_sodium_prefix}
         --enable-static --disable-shared --disable-ssp CC=${CMAKE_C_COMPILER} CFLAGS=-O2)
     set(step_make make -j${cores} install)
     foreach(step autoreconf configure make)
@@ -71,8 +84,11 @@ if(NOT EXISTS "${vq_sodium_lib}")
     file(REMOVE_RECURSE "${vq_sodium_src}")
 endif()
 
-# SODIUM_STATIC: the headers would otherwise declare every function as imported from a DLL. The random
-# source calls RtlGenRandom from advapi32.
-target_include_directories(vq_sodium SYSTEM INTERFACE "${VELQUIST_SODIUM_PREFIX}/include")
+# A static library. SODIUM_STATIC: the headers would otherwise declare every function as imported from a
+# DLL. On Windows the random source calls RtlGenRandom from advapi32.
+target_include_directories(vq_sodium SYSTEM INTERFACE "${vq_sodium_prefix}/include")
 target_compile_definitions(vq_sodium INTERFACE SODIUM_STATIC)
-target_link_libraries(vq_sodium INTERFACE "${vq_sodium_lib}" advapi32)
+target_link_libraries(vq_sodium INTERFACE "${vq_sodium_lib}")
+if(WIN32)
+    target_link_libraries(vq_sodium INTERFACE advapi32)
+endif()
