@@ -82,6 +82,8 @@ TEST(CheckSignedList, AcceptsOnlyWhatTheOwnersKeySignedForThisListAndNoDowngrade
         {"build key no key", [](Channel& c) { c.publicKey = "AAAA"; }, false, "built-in update key"},
         {"list entry not in the manifest", [](Channel& c) { c.list.push_back("evil.dll"); }, false,
          "\"evil.dll\" is not in the manifest"},
+        {"list entry with a line break cannot fake a log line", [](Channel& c) { c.list.push_back("a\nb"); },
+         false, "\"a\\x0Ab\" is not in the manifest"},
         {"list entry differing in letter case", [](Channel& c) { c.list[1] = "velquist.exe"; }, false,
          "\"velquist.exe\" is not in the manifest"},
         {"list entry with a backslash as the signed slash",

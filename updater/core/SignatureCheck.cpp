@@ -41,6 +41,22 @@ std::string_view WithoutLineEnd(std::string_view text) {
 
 ListVerdict Refused(std::string reason) { return {false, std::move(reason), {}}; }
 
+// A text from the portal as it goes into a reason: in quotes, control characters as \xNN (so that a line
+// break cannot fake a log line), cut after 200 bytes.
+std::string Quoted(const std::string& text) {
+    std::string quoted = "\"";
+    for (std::size_t i = 0; i < text.size() && i < 200; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            static constexpr char kDigits[] = "0123456789ABCDEF";
+            quoted += std::string("\\x") + kDigits[c >> 4] + kDigits[c & 0x0F];
+        } else {
+            quoted += static_cast<char>(c);
+        }
+    }
+    return quoted + (text.size() > 200 ? "...\"" : "\"");
+}
+
 }  // namespace
 
 std::string UpdatePublicKey() {
@@ -128,25 +144,25 @@ ListVerdict CheckSignedList(const std::vector<std::string>& listLines, const std
     ReleaseManifest& manifest = *parsed.manifest;
     if (listLines.empty()) return Refused("the version list is empty");
     if (manifest.version != listLines[0])
-        return Refused("the manifest names version \"" + manifest.version + "\", the list \"" + listLines[0] +
-                       "\"");
+        return Refused("the manifest names version " + Quoted(manifest.version) + ", the list " +
+                       Quoted(listLines[0]));
 
     std::set<std::string> listed;
     for (std::size_t i = 1; i < listLines.size(); ++i) {
         if (listLines[i].empty()) continue;
         if (manifest.Find(listLines[i]) == nullptr)
-            return Refused("the list's entry \"" + listLines[i] + "\" is not in the manifest");
+            return Refused("the list's entry " + Quoted(listLines[i]) + " is not in the manifest");
         listed.insert(listLines[i]);
     }
     for (const auto& entry : manifest.entries) {
         if (listed.count(entry.path) == 0)
-            return Refused("the manifest's entry \"" + entry.path + "\" is not in the list");
+            return Refused("the manifest's entry " + Quoted(entry.path) + " is not in the list");
     }
 
     if (!VersionNumbers(listLines[0]))
-        return Refused("the listed version \"" + listLines[0] + "\" is not made of numbers");
+        return Refused("the listed version " + Quoted(listLines[0]) + " is not made of numbers");
     if (CompareVersions(listLines[0], installedVersion) == VersionOrder::Lower)
-        return Refused("the listed version " + listLines[0] + " is lower than the installed " +
+        return Refused("the listed version " + Quoted(listLines[0]) + " is lower than the installed " +
                        installedVersion);
     return {true, {}, std::move(manifest)};
 }
@@ -154,15 +170,15 @@ ListVerdict CheckSignedList(const std::vector<std::string>& listLines, const std
 FileVerdict CheckStagedFile(const ReleaseManifest& manifest, const std::string& entry,
                             const std::string& file) {
     const ManifestEntry* expected = manifest.Find(entry);
-    if (expected == nullptr) return {false, "\"" + entry + "\" is not in the manifest"};
+    if (expected == nullptr) return {false, Quoted(entry) + " is not in the manifest"};
     const auto digest = DigestFile(file);
-    if (!digest) return {false, "the downloaded " + entry + " cannot be read"};
+    if (!digest) return {false, "the downloaded " + Quoted(entry) + " cannot be read"};
     if (digest->size != expected->size)
-        return {false, "the downloaded " + entry + " has " + std::to_string(digest->size) +
+        return {false, "the downloaded " + Quoted(entry) + " has " + std::to_string(digest->size) +
                            " bytes, the manifest says " + std::to_string(expected->size)};
     if (digest->sha256 != expected->sha256)
-        return {false, "the downloaded " + entry + " has SHA-256 " + digest->sha256 + ", the manifest says " +
-                           expected->sha256};
+        return {false, "the downloaded " + Quoted(entry) + " has SHA-256 " + digest->sha256 +
+                           ", the manifest says " + expected->sha256};
     return {true, {}};
 }
 
