@@ -47,7 +47,9 @@ const char* UpdateContentType(const fs::path& file) {
     std::string ext = file.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == ".ini" || ext == ".txt") return "text/plain; charset=utf-8";
+    // The manifest of a signed channel and its signature are text too (UTF-8 and base64).
+    if (ext == ".ini" || ext == ".txt" || ext == ".manifest" || ext == ".sig")
+        return "text/plain; charset=utf-8";
     return "application/octet-stream";
 }
 

@@ -18,7 +18,7 @@ struct UpdateFile {
 // backslashes and NULs are refused, and so is a name that resolves (through links) outside root.
 UpdateFile ResolveUpdateFile(const std::filesystem::path& root, std::string_view relative);
 
-// Content type by file name: text for .ini and .txt (UTF-8), bytes for everything else.
+// Content type by file name: text for .ini, .txt, .manifest and .sig (UTF-8), bytes for everything else.
 const char* UpdateContentType(const std::filesystem::path& file);
 
 }  // namespace portal

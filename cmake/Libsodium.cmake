@@ -1,0 +1,94 @@
+# libsodium (Ed25519 signatures, SHA-256) for signed updates, as the interface target vq_sodium.
+# Natively it is Debian's libsodium-dev, found through pkg-config. Debian has no package of it for
+# mingw-w64, so the Windows build makes one from Debian's own source package (`apt-get source libsodium`,
+# which needs deb-src entries: scripts/install-deps adds them) and keeps it in the build folder, so that
+# it is built once per folder. VELQUIST_SODIUM_PREFIX points at a libsodium built elsewhere instead.
+
+if(TARGET vq_sodium)
+    return()
+endif()
+add_library(vq_sodium INTERFACE)
+
+set(VELQUIST_SODIUM_PREFIX "" CACHE PATH
+    "A static libsodium to use (folder with include/ and lib/); empty: pkg-config's, or for mingw-w64 one built \
+from Debian's source package into the build folder")
+
+if(NOT VELQUIST_SODIUM_PREFIX AND NOT CMAKE_CROSSCOMPILING)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(SODIUM IMPORTED_TARGET GLOBAL libsodium)
+    if(NOT SODIUM_FOUND)
+        message(FATAL_ERROR "libsodium is missing: install libsodium-dev (scripts/install-deps does)")
+    endif()
+    target_link_libraries(vq_sodium INTERFACE PkgConfig::SODIUM)
+    return()
+endif()
+
+if(VELQUIST_SODIUM_PREFIX)
+    set(vq_sodium_prefix "${VELQUIST_SODIUM_PREFIX}")
+    find_library(VQ_SODIUM_LIBRARY NAMES libsodium.a sodium libsodium PATHS "${vq_sodium_prefix}/lib"
+        NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+    if(NOT VQ_SODIUM_LIBRARY)
+        message(FATAL_ERROR "VELQUIST_SODIUM_PREFIX: no libsodium in ${vq_sodium_prefix}/lib")
+    endif()
+    set(vq_sodium_lib "${VQ_SODIUM_LIBRARY}")
+else()
+    set(vq_sodium_prefix "${CMAKE_BINARY_DIR}/libsodium-mingw")
+    set(vq_sodium_lib "${vq_sodium_prefix}/lib/libsodium.a")
+endif()
+
+if(NOT EXISTS "${vq_sodium_lib}")
+    find_program(VQ_APT_GET apt-get)
+    if(NOT VQ_APT_GET)
+        message(FATAL_ERROR "The Windows build needs libsodium: set VELQUIST_SODIUM_PREFIX to a static mingw-w64 "
+                            "build of it, or build on Debian, where it is made from Debian's source package")
+    endif()
+    set(work "${CMAKE_BINARY_DIR}/libsodium-source")
+    set(log "${work}/apt-get.log")
+    file(REMOVE_RECURSE "${work}")
+    file(MAKE_DIRECTORY "${work}")
+    message(STATUS "Building libsodium for Windows from Debian's source package (once; logs in ${work})")
+
+    execute_process(COMMAND "${VQ_APT_GET}" source libsodium
+        WORKING_DIRECTORY "${work}" RESULT_VARIABLE rc OUTPUT_FILE "${log}" ERROR_FILE "${log}.err")
+    file(GLOB vq_sodium_src LIST_DIRECTORIES true "${work}/libsodium-*")
+    list(FILTER vq_sodium_src EXCLUDE REGEX "\\.(gz|xz|dsc)$")
+    if(NOT rc EQUAL 0 OR NOT vq_sodium_src)
+        file(READ "${log}.err" err)
+        message(FATAL_ERROR "apt-get source libsodium failed (run scripts/install-deps, which adds Debian's "
+                            "deb-src entries):\n${err}")
+    endif()
+
+    # The source package carries no generated configure script: autoreconf makes it. Then a static
+    # library without stack protector (that would need libssp at link time), built with the toolchain's
+    # C compiler, two jobs at most.
+    cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+    if(cores GREATER 2)
+        set(cores 2)
+    endif()
+    set(step_autoreconf autoreconf -fi)
+    set(step_configure "${vq_sodium_src}/configure" --host=${VQ_MINGW_PREFIX} --prefix=${vq_sodium_prefix}
+        --enable-static --disable-shared --disable-ssp CC=${CMAKE_C_COMPILER} CFLAGS=-O2)
+    set(step_make make -j${cores} install)
+    foreach(step autoreconf configure make)
+        set(log "${work}/${step}.log")
+        execute_process(COMMAND ${step_${step}} WORKING_DIRECTORY "${vq_sodium_src}"
+            RESULT_VARIABLE rc OUTPUT_FILE "${log}" ERROR_FILE "${log}.err")
+        if(NOT rc EQUAL 0)
+            break()
+        endif()
+    endforeach()
+    if(NOT rc EQUAL 0 OR NOT EXISTS "${vq_sodium_lib}")
+        file(READ "${log}.err" err)
+        message(FATAL_ERROR "Building libsodium for Windows failed (see ${log}):\n${err}")
+    endif()
+    file(REMOVE_RECURSE "${vq_sodium_src}")
+endif()
+
+# A static library. SODIUM_STATIC: the headers would otherwise declare every function as imported from a
+# DLL. On Windows the random source calls RtlGenRandom from advapi32.
+target_include_directories(vq_sodium SYSTEM INTERFACE "${vq_sodium_prefix}/include")
+target_compile_definitions(vq_sodium INTERFACE SODIUM_STATIC)
+target_link_libraries(vq_sodium INTERFACE "${vq_sodium_lib}")
+if(WIN32)
+    target_link_libraries(vq_sodium INTERFACE advapi32)
+endif()

@@ -1,0 +1,50 @@
+# velquist-sign as the portal's owner runs it: keygen, sign a channel folder, verify it with the printed
+# public key; then a file changed after signing and a key of its own must both fail verify, and a second
+# keygen must leave the first key alone. Paths are relative, so the same run works under Wine.
+#   cmake -DTOOL=<velquist-sign> -DRUN=<emulator, "|" separated, or empty> -DWORK=<folder> -P RoundTrip.cmake
+string(REPLACE "|" ";" RUN "${RUN}")
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/channel/Skin/default")
+file(WRITE "${WORK}/channel/Velquist_ver.ini" "2026.12.0.2\r\nVelquist.exe\r\nSkin\\default\\Skin.ini\r\n")
+file(WRITE "${WORK}/channel/Velquist.exe" "program")
+file(WRITE "${WORK}/channel/Skin/default/Skin.ini" "[Main]\r\n")
+
+function(run_tool expected output)
+    execute_process(COMMAND ${RUN} "${TOOL}" ${ARGN} WORKING_DIRECTORY "${WORK}"
+        RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT rc STREQUAL expected)
+        message(FATAL_ERROR "velquist-sign ${ARGN}: exit ${rc}, expected ${expected}\n${out}\n${err}")
+    endif()
+    set(${output} "${out}" PARENT_SCOPE)
+endfunction()
+
+run_tool(0 public_key keygen owner.key)
+if(NOT public_key MATCHES "^[A-Za-z0-9+/]+=$")
+    message(FATAL_ERROR "keygen printed no public key: '${public_key}'")
+endif()
+file(READ "${WORK}/owner.key" key_before)
+run_tool(1 ignored keygen owner.key)
+file(READ "${WORK}/owner.key" key_after)
+if(NOT key_before STREQUAL key_after)
+    message(FATAL_ERROR "a second keygen changed the key file")
+endif()
+run_tool(0 again public-key owner.key)
+if(NOT again STREQUAL public_key)
+    message(FATAL_ERROR "public-key printed '${again}', keygen '${public_key}'")
+endif()
+
+run_tool(0 ignored sign --key owner.key channel)
+foreach(name Velquist_ver.manifest Velquist_ver.manifest.sig)
+    if(NOT EXISTS "${WORK}/channel/${name}")
+        message(FATAL_ERROR "sign wrote no ${name}")
+    endif()
+endforeach()
+run_tool(0 ignored verify --public-key "${public_key}" --installed 2026.12.0.1 channel)
+
+run_tool(0 other_key keygen other.key)
+run_tool(1 ignored verify --public-key "${other_key}" channel)
+run_tool(1 ignored verify --public-key "${public_key}" --installed 2026.12.0.3 channel)
+file(APPEND "${WORK}/channel/Velquist.exe" "!")
+run_tool(1 ignored verify --public-key "${public_key}" channel)
+run_tool(2 ignored sign channel)
+file(REMOVE_RECURSE "${WORK}")
