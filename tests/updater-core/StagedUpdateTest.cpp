@@ -36,6 +36,12 @@ TEST(CheckEntry, RefusesEverythingThatLeavesTheProgramFolder) {
         {"Skin/", EntryCheck::Unsafe},
         {".", EntryCheck::Unsafe},
         {".update-staging/x", EntryCheck::Unsafe},
+        {"./.update-staging/files/x", EntryCheck::Unsafe},
+        {".//.update-staging/files/x", EntryCheck::Unsafe},
+        {".UPDATE-STAGING/files/x", EntryCheck::Unsafe},
+        {".update-staging./files/x", EntryCheck::Unsafe},
+        {".update-staging /files/x", EntryCheck::Unsafe},
+        {"Skin/.update-staging/x", EntryCheck::Ok},
         {"a\x01"
          "b",
          EntryCheck::Unsafe},
