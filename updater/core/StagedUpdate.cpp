@@ -348,7 +348,8 @@ StagedUpdate::Staged StagedUpdate::Add(const std::string& listed) {
     const std::string entry = NormalEntry(listed);
     const std::string relative = ParentOf(entry);
     if (!ResolvesInside(programFolder_, relative)) return {Status::Unsafe, {}};
-    if (LiesInside(U8(StagingFolder()), U8(programFolder_) / U8(entry))) return {Status::Unsafe, {}};
+    // Through a link, a folder of the program folder may still lead into the staging folder.
+    if (LiesInside(U8(StagingFolder()), U8(programFolder_) / U8(relative) / "x")) return {Status::Unsafe, {}};
 
     const auto planned = [this](const std::string& rel) {
         return std::find(newFolders_.begin(), newFolders_.end(), rel) != newFolders_.end();
