@@ -104,14 +104,16 @@ if [ "$server" != portal ]; then
     xdotool key --window "$win" Return
     sleep 1
     xdotool key --window "$win" Return
+    # The file is written unnamed until it is complete: the staging folder shows that the download runs.
     for _ in $(seq 100); do
-        [ -n "$(find "$prog/.update-staging" -type f -size +1k 2>/dev/null)" ] && break
+        [ -d "$prog/.update-staging/files" ] && break
         sleep 0.05
     done
+    sleep 1
     kill -9 "$killed_pid"
     wait "$killed_pid" 2>/dev/null
-    [ -d "$prog/.update-staging" ] || echo "note: the download had not begun when the updater was killed" >&2
-    diff -r --exclude=.update-staging "$work/before" "$prog" >/dev/null || fail "a killed download changed the installed files"
+    [ -d "$prog/.update-staging/files" ] || fail "the download had not begun when the updater was killed"
+    diff -r --exclude=.update-staging "$work/before" "$prog" >&2 || fail "a killed download changed the installed files"
     cp "$work/list.saved" "$chan/Velquist_ver.ini"
     rm -f "$chan/big.bin"
 fi
