@@ -42,6 +42,10 @@ TEST(CheckEntry, RefusesEverythingThatLeavesTheProgramFolder) {
         {".update-staging./files/x", EntryCheck::Unsafe},
         {".update-staging /files/x", EntryCheck::Unsafe},
         {"Skin/.update-staging/x", EntryCheck::Ok},
+        {"Skin./x", EntryCheck::Unsafe},
+        {"Skin/x.", EntryCheck::Unsafe},
+        {"Skin /x", EntryCheck::Unsafe},
+        {"...", EntryCheck::Unsafe},
         {"a\x01"
          "b",
          EntryCheck::Unsafe},

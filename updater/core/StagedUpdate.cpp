@@ -247,6 +247,9 @@ EntryCheck CheckEntry(const std::string& entry) {
     const auto parts = SplitAt(entry, "/");
     for (const auto& part : parts) {
         if (part == "..") return EntryCheck::Unsafe;
+        // Windows drops a name's trailing dots and spaces: such a file would land under another name.
+        if (part != "." && !part.empty() && (part.back() == '.' || part.back() == ' '))
+            return EntryCheck::Unsafe;
     }
     if (parts.back().empty() || parts.back() == ".") return EntryCheck::Unsafe;
     for (const auto& part : parts) {

@@ -17,8 +17,9 @@ enum class EntryCheck {
     Unsafe,  // would land outside the program folder or inside the staging folder, or names no file
 };
 
-// Text-only check of a list entry: absolute paths, drive letters, "..", control characters, a missing file
-// name and the staging folder itself (however spelt: "./.update-staging", trailing dots or spaces, any
+// Text-only check of a list entry: absolute paths, drive letters, "..", control characters, names that end
+// in a dot or a space (Windows would save them under another name), a missing file name and the staging
+// folder itself (however spelt: "./.update-staging", trailing dots or spaces, any
 // letter case) are refused.
 EntryCheck CheckEntry(const std::string& entry);
 
