@@ -390,9 +390,6 @@ void UpdaterServerTest::frameMarginsCountOnlyWhenPlausible() {
 void UpdaterServerTest::interruptedDownloadIsClearedAtStart() {
     // What a run killed during its download leaves: a staging folder without a journal.
     QVERIFY(wizardtest::Write(Folder() + "/.update-staging/files/update.Xk3fQ2", "half a file"));
-    QDir(Folder() + "/.update-staging").removeRecursively();
-    QVERIFY(wizardtest::Write(Folder() + "/.update-staging/files/update.Xk3fQ2", "half a file"));
-    QFile::remove(Folder() + "/.update-staging/files/x");
     const auto before = Tree(Folder());
     QVERIFY(before.contains(QStringLiteral(".update-staging")));
     OpenWizard();
@@ -424,7 +421,6 @@ QString UpdaterServerTest::MakeCertificate(const QString& name, const QString& h
             return {};
         return dir + name;
     }
-    QFile(dir + name + ".ext").open(QIODevice::WriteOnly);
     {
         QFile ext(dir + name + ".ext");
         ext.open(QIODevice::WriteOnly);
