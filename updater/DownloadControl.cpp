@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include "NetworkRules.h"
+
 #include <limits>
 
 namespace updater {
@@ -41,7 +43,6 @@ DownloadControl::DownloadControl(QWidget* parent)
     bar_->setObjectName(QStringLiteral("dlProgress"));
     bar_->setRange(0, 100);
     bar_->setValue(0);
-    network_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 DownloadControl::~DownloadControl() { CancelDownload(); }
@@ -52,16 +53,21 @@ void DownloadControl::StartDownload() {
     CancelDownload();
     bar_->setRange(0, 100);
     bar_->setValue(0);
+    redirects_ = 0;
     const QUrl url(url_);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(TransferTimeoutOverride() > 0 ? TransferTimeoutOverride()
-                                                             : kDefaultTransferTimeout);
     emit DownloadConnecting(url_);
     if (!url.isValid() || url.scheme().isEmpty()) {
         Fail(kUnexplained, QStringLiteral("invalid address"));
         return;
     }
+    StartRequest(url);
+}
+
+void DownloadControl::StartRequest(const QUrl& url) {
+    QNetworkRequest request(url);
+    PrepareRequest(request);
+    request.setTransferTimeout(TransferTimeoutOverride() > 0 ? TransferTimeoutOverride()
+                                                             : kDefaultTransferTimeout);
     reply_ = network_->get(request);
     reply_->setReadBufferSize(kReplyBufferSize);
     connect(reply_, &QNetworkReply::metaDataChanged, this, &DownloadControl::OnMetaDataChanged);
@@ -106,7 +112,8 @@ void DownloadControl::OnMetaDataChanged() {
 }
 
 void DownloadControl::OnReadyRead() {
-    if (!reply_) return;
+    // A reply that the network layer ended itself (time-out, refused redirection) has nothing to read.
+    if (!reply_ || !reply_->isOpen()) return;
     const int status = HttpStatus();
     if (status < 200 || status >= 300) return;
     if (!file_) OnMetaDataChanged();
@@ -154,8 +161,17 @@ void DownloadControl::OnFinished() {
     OnReadyRead();
     if (!reply_) return;
     const int status = HttpStatus();
-    const QNetworkReply::NetworkError error = reply_->error();
     if (status >= 300 && status < 400) {
+        // Followed only within the server asked, and only so often.
+        const auto target = AllowedRedirectTarget(reply_);
+        if (target && redirects_ < kMaxRedirects) {
+            ++redirects_;
+            QNetworkReply* reply = reply_;
+            Reset();
+            reply->deleteLater();
+            StartRequest(*target);  // the file keeps the name of the address asked for
+            return;
+        }
         Fail(kRedirected, reply_->header(QNetworkRequest::LocationHeader).toString());
         return;
     }
@@ -167,10 +183,10 @@ void DownloadControl::OnFinished() {
         }
         return;
     }
-    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
-    if (error != QNetworkReply::NoError || (length.isValid() && written_ < length.toLongLong())) {
-        Fail(kUnexplained, error != QNetworkReply::NoError ? reply_->errorString()
-                                                           : QStringLiteral("connection closed early"));
+    // Finished alone proves nothing: a cut connection or an unasked-for encoding is a failure.
+    if (!BodyIsComplete(reply_, written_)) {
+        Fail(kUnexplained, reply_->error() != QNetworkReply::NoError ? reply_->errorString()
+                                                                     : QStringLiteral("incomplete answer"));
         return;
     }
     if (written_ == 0) {

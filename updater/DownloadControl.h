@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QWidget>
 
@@ -15,7 +16,8 @@ namespace updater {
 
 // The download control: fetches one address into a folder and reports through its events, all on the
 // user-interface thread. The file is saved under the last segment of the address, replacing a file of that
-// name only once it has arrived completely. Redirections are not followed.
+// name only once it has arrived completely and as announced. Redirections are followed only within the
+// server that was asked (NetworkRules.h); any other ends the fetch with kRedirected.
 class DownloadControl : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString DownloadUrl READ DownloadUrl WRITE SetDownloadUrl)
@@ -25,10 +27,10 @@ public:
     // Failure codes of DownloadFailed.
     enum FailureCode : qint32 {
         kHttpError = 1,     // the server answered with an error status
-        kRedirected = 2,    // the server answered with a redirection
+        kRedirected = 2,    // the server redirected elsewhere, or too often
         kNoBytes = 3,       // the answer had no body
         kSaveError = 4,     // the file could not be written
-        kUnexplained = 99,  // anything else: no connection, broken connection, time-out
+        kUnexplained = 99,  // anything else: no connection, broken or cut connection, time-out, TLS
     };
 
     explicit DownloadControl(QWidget* parent = nullptr);
@@ -56,6 +58,7 @@ signals:
     void DownloadFailed(qint32 code, const QVariant& reason);
 
 private:
+    void StartRequest(const QUrl& url);
     void OnMetaDataChanged();
     void OnReadyRead();
     void ReportProgress();
@@ -75,6 +78,7 @@ private:
     qint64 total_ = -1;      // the announced size; -1 until read, 0 when unknown
     int progressStep_ = -1;  // the half percentage last reported
     bool started_ = false;
+    int redirects_ = 0;  // redirections followed in this fetch
 };
 
 }  // namespace updater

@@ -8,20 +8,24 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSessionManager>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 
 #include "DownloadControl.h"
 #include "LineControl.h"
 #include "MessageBox.h"
+#include "NetworkRules.h"
 #include "ProgramFolder.h"
 #include "StagedUpdate.h"
 #include "Twips.h"
+#include "WizardGeometry.h"
 #include "modFindProcess.h"
 #include "modFunction.h"
 #include "modGetExeInfo.h"
@@ -85,10 +89,23 @@ constexpr int kClientGoneTimeout = 5000;
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
+Q_LOGGING_CATEGORY(lcWizard, "velquist.updater.wizard", QtWarningMsg)
+
+// Server text in a tooltip: shown as it is, never as markup.
+QString PlainToolTip(const QString& text) {
+    if (!Qt::mightBeRichText(text)) return text;
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 }  // namespace
 
 frmMain::frmMain(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmMain"));
+    UseSystemProxySettings();
+    // An earlier run that was killed while it replaced the files is finished or undone before anything
+    // reads the program folder.
+    const Recovery recovery = RecoverInterruptedUpdate(ProgramFolder());
+    if (recovery != Recovery::Nothing) qCDebug(lcWizard) << "earlier run recovered:" << int(recovery);
     setWindowTitle(text::kCaption);
     setWindowIcon(QIcon(QStringLiteral(":/icons/update.png")));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -173,6 +190,7 @@ QLabel* frmMain::AddLabel(QWidget* page, const QString& name, double left, doubl
     label->setObjectName(name);
     label->setGeometry(velquist::Twips::ToPixels(left, top, width, height));
     label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);  // some labels show the server's text
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (title) {
         QFont font(QStringLiteral("宋体"), 9);
@@ -195,9 +213,12 @@ void frmMain::Form_Load() {
 void frmMain::ApplyOuterSize() {
     // The outer size includes the frame, which is only known once the window is shown.
     const QSize outer = velquist::Twips::SizeToPixels(kOuterWidth, kOuterHeight);
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize inner = outer - frame;
-    if (inner != size() && inner.isValid()) setFixedSize(inner);
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    const std::optional<QSize> inner = InnerSizeForOuter(outer, margins);
+    if (inner && *inner != size()) setFixedSize(*inner);
 }
 
 void frmMain::showEvent(QShowEvent* event) {
@@ -228,8 +249,16 @@ void frmMain::changeEvent(QEvent* event) {
 void frmMain::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            // Enter belongs to the default button alone, whichever button has the focus.
-            if (cmdNext_->isVisible()) cmdNext_->click();
+            // Enter presses the focused button; the default button takes it only when no button has the
+            // focus.
+            auto* focused = qobject_cast<QPushButton*>(focusWidget());
+            if (focused && focused->isVisible() && focused->isEnabled()) {
+                focused->click();
+            } else if (cmdOK_->isVisible()) {
+                cmdOK_->click();
+            } else if (cmdNext_->isVisible()) {
+                cmdNext_->click();
+            }
             return;
         }
         if (event->key() == Qt::Key_Escape) {
@@ -311,6 +340,8 @@ void frmMain::cmdOK_Click() {
 void frmMain::SwitchPage(int oldPage, int newPage) {
     Frame1_[oldPage]->hide();
     Frame1_[newPage]->show();
+    // The focus leaves with Next rather than landing on Close, where Enter would ask to quit.
+    if (cmdNext_->hasFocus()) cmdNext_->clearFocus();
     cmdNext_->hide();
     // Draw the new page before the work that follows it; input waits until that work is done.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -330,11 +361,14 @@ void frmMain::RunVersionCheck() {
     }
 
     listLines_.clear();
-    if (body.isEmpty()) {
+    // A body that is no version list (an HTML page, a list that names no file) counts as no answer.
+    std::vector<std::string> lines = SplitVersionList(body.toStdString());
+    if (body.isEmpty() || !IsVersionList(lines)) {
+        if (!body.isEmpty()) qCDebug(lcWizard) << "not a version list:" << body.left(200);
         Label1_[4]->setText(text::kLatestVersion + text::kPoorConnection);
         return;
     }
-    listLines_ = SplitVersionList(body.toStdString());
+    listLines_ = std::move(lines);
     Label1_[4]->setText(text::kLatestVersion + Q(listLines_[0]));
     if (!SameVersion(listLines_[0], installed.toStdString())) {
         Label1_[5]->setText(text::kUpdateOffered);
@@ -431,12 +465,13 @@ void frmMain::FinishTransition() {
     Frame1_[3]->show();
     cmdCancel_->hide();
     cmdOK_->show();
+    cmdOK_->setDefault(true);
     cmdOK_->setFocus();
 }
 
 void frmMain::SetStatus(const QString& text) {
     Label2_[1]->setText(text);
-    Label2_[1]->setToolTip(text);
+    Label2_[1]->setToolTip(PlainToolTip(text));
 }
 
 void frmMain::dl_DownloadConnecting(const QVariant&) { SetStatus(text::kConnecting); }

@@ -30,6 +30,8 @@ public:
     int Step() const { return step_; }
     int FileIndex() const { return fileIndex_; }
     const std::vector<std::string>& ListLines() const { return listLines_; }
+    // The download sequence stopped on a failure (or Close) and waits for the window to close.
+    bool SequenceStalled() const { return sequence_ == Sequence::Stalled; }
 
     // The session is ending (shutdown or log-off): the same confirmation as any other close when the
     // session lets the program ask. Returns false when the user keeps the updater, which cancels the end.

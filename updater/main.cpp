@@ -1,10 +1,12 @@
 #include <QApplication>
 
+#include "DownloadMemory.h"
 #include "Fonts.h"
 #include "Translations.h"
 #include "frmMain.h"
 
 int main(int /*argc*/, char* argv[]) {
+    updater::KeepDownloadBuffersForReuse();
     // The updater reads no command line: Qt sees the program name alone.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};

@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
+#include "NetworkRules.h"
 #include "modFunction.h"
 
 namespace updater {
@@ -34,37 +37,43 @@ QString BytesToText(const QByteArray& bytes, const QString& charset) {
 }
 
 QString HttpGetText(const QString& address) {
-    const QUrl url(address + QStringLiteral("?rNum=") + QString::number(FreshQueryNumber()));
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-
+    QUrl url(address + QStringLiteral("?rNum=") + QString::number(FreshQueryNumber()));
     QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(request);
-    QEventLoop loop;
     QTimer timeout;
     timeout.setSingleShot(true);
-    bool tooLong = false;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
-        if (received > kMaxListBytes) {
-            tooLong = true;
-            loop.quit();
+    timeout.start(HttpTimeout());  // for the whole fetch, redirections included
+    for (int redirects = 0; redirects <= kMaxRedirects; ++redirects) {
+        QNetworkRequest request(url);
+        PrepareRequest(request);
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        QEventLoop loop;
+        bool tooLong = false;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
+            if (received > kMaxListBytes) {
+                tooLong = true;
+                loop.quit();
+            }
+        });
+        if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        reply->disconnect();
+        if (!reply->isFinished()) {
+            reply->abort();
+            return {};
         }
-    });
-    timeout.start(HttpTimeout());
-    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    QString text;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->isFinished() && !tooLong && reply->error() == QNetworkReply::NoError && status >= 200 &&
-        status < 300) {
+        if (const auto target = AllowedRedirectTarget(reply.get())) {
+            url = *target;
+            continue;
+        }
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (tooLong || status < 200 || status >= 300) return {};
         const QByteArray body = reply->readAll();
-        if (body.size() <= kMaxListBytes) text = BytesToText(body, QStringLiteral("UTF-8"));
+        // A cut, encoded or overlong body is no list: the same as no answer.
+        if (body.size() > kMaxListBytes || !BodyIsComplete(reply.get(), body.size())) return {};
+        return BytesToText(body, QStringLiteral("UTF-8"));
     }
-    reply->abort();
-    delete reply;
-    return text;
+    return {};  // redirected too often
 }
 
 }  // namespace updater

@@ -11,7 +11,8 @@ inline constexpr qint64 kMaxListBytes = 1024 * 1024;
 
 // One GET of address + "?rNum=" + a fresh number from 1 to 9999. Waits for the answer without taking user
 // input (the window still repaints). The body decoded from UTF-8, or "" when there is no answer within the
-// time-out, the status is not a success or the body is too long.
+// time-out, the status is not a success, the body is too long or did not arrive whole and as stored, or a
+// redirection leaves the portal (NetworkRules.h).
 QString HttpGetText(const QString& address);
 
 // Decodes bytes in the named character set; a leading byte-order mark is dropped.

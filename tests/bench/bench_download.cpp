@@ -6,12 +6,14 @@
 #include <QTimer>
 
 #include "DownloadControl.h"
+#include "DownloadMemory.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         QTextStream(stderr) << "usage: bench_download <address> <folder>\n";
         return 2;
     }
+    updater::KeepDownloadBuffersForReuse();  // as the updater's main() does
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     updater::DownloadControl dl;

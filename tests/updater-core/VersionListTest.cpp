@@ -33,6 +33,49 @@ TEST(SplitVersionList, SplitsAtCrLfOnlyAndTurnsBackslashesIntoSlashes) {
     }
 }
 
+TEST(LooksLikeVersion, FourDecimalNumbersEachWithAnOptionalMinus) {
+    const struct {
+        const char* text;
+        bool version;
+    } cases[] = {
+        {"1.2.0.7", true},
+        {"2026.12.-25536.-1", true},
+        {"  1.2.0.7 ", true},
+        {"0.0.0.0", true},
+        {"1.2.0", false},
+        {"1.2.0.7.1", false},
+        {"1.2..7", false},
+        {"1.2.0.-", false},
+        {"1.2.0.+7", false},
+        {"1.2.0.7a", false},
+        {"v1.2.0.7", false},
+        {"1.2.0.7\t", false},
+        {"<html>", false},
+        {"<b>1.2.0.7</b>", false},
+        {"\xEF\xBC\x91.2.0.7", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(updater::LooksLikeVersion(c.text), c.version) << '"' << c.text << '"';
+}
+
+TEST(IsVersionList, NeedsAVersionAndAFile) {
+    const struct {
+        const char* why;
+        Lines lines;
+        bool list;
+    } cases[] = {
+        {"version and a file", {"1.2.0.8", "Velquist.exe"}, true},
+        {"an empty entry before the file", {"1.2.0.8", "", "Velquist.exe"}, true},
+        {"version alone", {"1.2.0.8"}, false},
+        {"version and an empty entry", {"1.2.0.8", ""}, false},
+        {"HTML page", {"<!DOCTYPE html>\n<html><body>Not here</body></html>"}, false},
+        {"HTML page in CR LF lines", {"<html>", "<body>", "</html>"}, false},
+        {"nothing", {}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(updater::IsVersionList(c.lines), c.list) << c.why;
+}
+
 TEST(SameVersion, ComparesExactlyAfterTrimmingSpaces) {
     EXPECT_TRUE(updater::SameVersion("  1.2.0.7 ", "1.2.0.7"));
     EXPECT_TRUE(updater::SameVersion("1.2.0.7", "1.2.0.7"));

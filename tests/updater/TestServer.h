@@ -3,28 +3,42 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
+#include <QStringList>
 #include <QTcpServer>
+
+#include <memory>
 
 class QTcpSocket;
 
-// A small HTTP server on 127.0.0.1 with canned answers per path (the query is ignored). It lives as long as
-// its owner and listens on a free port.
+// A small HTTP server on 127.0.0.1 with canned answers per path (the query is ignored), in the ways real
+// servers and broken networks answer: chunked, gzip, cut at a byte, a Content-Length that lies either way,
+// stalled, redirected, and over TLS. It lives as long as its owner and listens on a free port.
 class TestServer : public QObject {
     Q_OBJECT
 
 public:
     struct Answer {
-        QByteArray head;         // status line and headers, without the blank line
-        QByteArray body;         // the body as sent
-        qint64 pauseAfter = -1;  // send this many body bytes, pause pauseMs, then the rest
+        QByteArray head;         // status line and headers, without the blank line and Content-Length
+        QByteArray body;         // the body before encoding
+        qint64 pauseAfter = -1;  // send this many bytes of the body as sent, pause pauseMs, then the rest
         int pauseMs = 0;
-        bool silent = false;  // never answer
-        bool cutOff = false;  // close the connection after pauseAfter bytes
+        bool silent = false;          // never answer
+        bool cutOff = false;          // close the connection after pauseAfter bytes
+        bool chunked = false;         // Transfer-Encoding: chunked, in chunks of 4096 bytes
+        bool gzip = false;            // Content-Encoding: gzip, whatever the request asked for
+        qint64 cutAt = -1;            // close the connection after this many bytes of the body as sent
+        qint64 announcedLength = -1;  // the Content-Length to claim instead of the true one
     };
 
     explicit TestServer(QObject* parent = nullptr);
-    QString Base() const;  // "http://127.0.0.1:<port>"
+    // Serves https with this certificate and key; Base() then names the host "localhost".
+    TestServer(const QSslCertificate& certificate, const QSslKey& key, QObject* parent = nullptr);
+    ~TestServer() override;
+    QString Base() const;  // "http://127.0.0.1:<port>" or "https://localhost:<port>"
+    quint16 Port() const;
 
     void Set(const QString& path, const Answer& answer);
     static Answer Ok(const QByteArray& body);
@@ -33,12 +47,19 @@ public:
 
     // Every request target seen, query included, in order.
     QStringList Requests() const { return requests_; }
+    // Every request's header block as received, in order.
+    QList<QByteArray> RequestHeads() const { return heads_; }
+
+    // The bytes a gzip encoder makes of data.
+    static QByteArray Gzip(const QByteArray& data);
 
 private:
     void OnConnection();
     void OnReadable(QTcpSocket* socket);
 
-    QTcpServer server_;
+    std::unique_ptr<QTcpServer> server_;
+    bool tls_ = false;
     QHash<QString, Answer> answers_;
     QStringList requests_;
+    QList<QByteArray> heads_;
 };

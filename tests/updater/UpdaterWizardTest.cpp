@@ -18,6 +18,7 @@
 #include "ProgramFolder.h"
 #include "TestServer.h"
 #include "Twips.h"
+#include "WizardTestSupport.h"
 #include "frmMain.h"
 #include "modHttpGet.h"
 
@@ -28,33 +29,10 @@ namespace {
 const QString kList = QStringLiteral("/soft/Velquist/Velquist_ver.ini");
 const QString kFiles = QStringLiteral("/soft/Velquist/");
 
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
+using wizardtest::Read;
+using wizardtest::Tree;
 
-void Write(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-// Relative path -> hash of every file and folder below root.
-QMap<QString, QByteArray> Tree(const QString& root) {
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = QDir(root).relativeFilePath(path);
-        tree[rel] = it.fileInfo().isDir()
-                        ? QByteArray("<dir>")
-                        : QCryptographicHash::hash(Read(path), QCryptographicHash::Sha256).toHex() + " " +
-                              QByteArray::number(int(it.fileInfo().permissions()));
-    }
-    return tree;
-}
+void Write(const QString& path, const QByteArray& bytes) { QVERIFY(wizardtest::Write(path, bytes)); }
 
 }  // namespace
 
@@ -76,7 +54,6 @@ private slots:
     void clientNamedInAnotherCaseKeepsRunning();
     void failedUpdateLeavesTheProgramFolderAsItWas();
     void progressShowsPercentOfSize();
-    void listWithoutFilesGoesStraightToFinish();
     void lastFileFinishesTheSequenceAtOnce();
     void sessionEndAsksLikeEveryOtherClose();
     void closeCancelsTheFetchAndNoKeepsThePage();
@@ -107,6 +84,7 @@ private:
 };
 
 void UpdaterWizardTest::initTestCase() {
+    wizardtest::WatchOutput();
     velquist::Twips::SetPerPixelForTesting(15, 15);
     // A name no real client carries: the download sequence stops processes by this name.
     clientName_ = QStringLiteral("VqTestClient%1").arg(QCoreApplication::applicationPid());
@@ -135,6 +113,8 @@ void UpdaterWizardTest::cleanup() {
     }
     server_.reset();
     folder_.reset();
+    const QStringList output = wizardtest::TakeOutput();
+    QVERIFY2(output.isEmpty(), qPrintable(QStringLiteral("stray output: ") + output.join(QLatin1Char('\n'))));
 }
 
 void UpdaterWizardTest::OpenWizard() {
@@ -163,7 +143,7 @@ updater::DownloadControl* UpdaterWizardTest::StartSlowFetch(int pauseMs) {
     slow.pauseAfter = 10;
     slow.pauseMs = pauseMs;
     server_->Set(kFiles + "slow.bin", slow);
-    RunCheck(TestServer::Ok("9.9\r\nslow.bin"));
+    RunCheck(TestServer::Ok("9.9.9.9\r\nslow.bin"));
     StartDownload();
     auto* dl = wizard_->findChild<updater::DownloadControl*>("dl");
     [&] { QTRY_VERIFY(dl->IsDownloading()); }();
@@ -223,7 +203,7 @@ void UpdaterWizardTest::windowFollowsItsTwipsLayout() {
 }
 
 void UpdaterWizardTest::enterActsAsNextAndEscAsClose() {
-    server_->Set(kList, TestServer::Ok("1.2.0.7"));
+    server_->Set(kList, TestServer::Ok("1.2.0.7\r\nVelquist"));
     OpenWizard();
     QTest::keyClick(wizard_.get(), Qt::Key_Return);
     QCOMPARE(wizard_->Step(), 1);
@@ -268,35 +248,46 @@ void UpdaterWizardTest::versionCheck_data() {
         << true << S::Ok("1.2.0.7\r\nVelquist") << installed << "最新程序版本：1.2.0.7" << upToDate
         << QStringList{"1.2.0.7", "Velquist"};
     QTest::newRow("spaces around line 0 are shown but not compared")
-        << true << S::Ok("  1.2.0.7 ") << installed << "最新程序版本：  1.2.0.7 " << upToDate
-        << QStringList{"  1.2.0.7 "};
+        << true << S::Ok("  1.2.0.7 \r\nVelquist") << installed << "最新程序版本：  1.2.0.7 " << upToDate
+        << QStringList{"  1.2.0.7 ", "Velquist"};
     QTest::newRow("newer version is offered")
         << true << S::Ok("1.2.0.10\r\nVelquist") << installed << "最新程序版本：1.2.0.10" << offered
         << QStringList{"1.2.0.10", "Velquist"};
     QTest::newRow("older version is offered too")
-        << true << S::Ok("1.2.0.6") << installed << "最新程序版本：1.2.0.6" << offered
-        << QStringList{"1.2.0.6"};
+        << true << S::Ok("1.2.0.6\r\nVelquist") << installed << "最新程序版本：1.2.0.6" << offered
+        << QStringList{"1.2.0.6", "Velquist"};
+    QTest::newRow("negative words are a version")
+        << true << S::Ok("1.2.-25536.-1\r\nVelquist") << installed << "最新程序版本：1.2.-25536.-1" << offered
+        << QStringList{"1.2.-25536.-1", "Velquist"};
     QTest::newRow("unreadable installed version is unknown")
-        << false << S::Ok("1.2.0.7") << "当前程序版本：未知"
-        << "最新程序版本：1.2.0.7" << offered << QStringList{"1.2.0.7"};
-    QTest::newRow("LF-only list is one line")
-        << true << S::Ok("1.2.0.7\nVelquist") << installed << "最新程序版本：1.2.0.7\nVelquist" << offered
-        << QStringList{"1.2.0.7\nVelquist"};
-    QTest::newRow("backslashes become slashes everywhere")
-        << true << S::Ok("1\\2\r\nSkin\\default\\Skin.ini") << installed << "最新程序版本：1/2" << offered
-        << QStringList{"1/2", "Skin/default/Skin.ini"};
+        << false << S::Ok("1.2.0.7\r\nVelquist") << "当前程序版本：未知"
+        << "最新程序版本：1.2.0.7" << offered << QStringList{"1.2.0.7", "Velquist"};
+    QTest::newRow("backslashes become slashes in the entries")
+        << true << S::Ok("1.2.0.8\r\nSkin\\default\\Skin.ini") << installed << "最新程序版本：1.2.0.8"
+        << offered << QStringList{"1.2.0.8", "Skin/default/Skin.ini"};
     QTest::newRow("trailing CR LF adds an empty entry")
-        << true << S::Ok("2.0\r\nVelquist\r\n") << installed << "最新程序版本：2.0" << offered
-        << QStringList{"2.0", "Velquist", ""};
+        << true << S::Ok("2.0.0.0\r\nVelquist\r\n") << installed << "最新程序版本：2.0.0.0" << offered
+        << QStringList{"2.0.0.0", "Velquist", ""};
     QTest::newRow("UTF-8 with byte-order mark")
         << true
         << S::Ok(
                "\xEF\xBB\xBF"
-               "1.2.0.7")
-        << installed << "最新程序版本：1.2.0.7" << upToDate << QStringList{"1.2.0.7"};
-    QTest::newRow("redirect to the list is followed")
+               "1.2.0.7\r\nVelquist")
+        << installed << "最新程序版本：1.2.0.7" << upToDate << QStringList{"1.2.0.7", "Velquist"};
+    QTest::newRow("redirect to the list on the portal is followed")
         << true << S::Redirect("/soft/Velquist/moved.ini") << installed << "最新程序版本：1.2.0.8" << offered
-        << QStringList{"1.2.0.8"};
+        << QStringList{"1.2.0.8", "Velquist"};
+    // Whatever is not a version list is no answer: nothing is offered and the client is left alone.
+    QTest::newRow("LF-only list is no list")
+        << true << S::Ok("1.2.0.7\nVelquist") << installed << poor << QString() << QStringList{};
+    QTest::newRow("line 0 with a backslash is no version")
+        << true << S::Ok("1\\2\r\nVelquist") << installed << poor << QString() << QStringList{};
+    QTest::newRow("a version of three numbers is no version")
+        << true << S::Ok("2.0.0\r\nVelquist") << installed << poor << QString() << QStringList{};
+    QTest::newRow("a list naming no file is no list")
+        << true << S::Ok("1.2.0.8") << installed << poor << QString() << QStringList{};
+    QTest::newRow("a list naming only an empty entry is no list")
+        << true << S::Ok("1.2.0.8\r\n") << installed << poor << QString() << QStringList{};
     QTest::newRow("empty body") << true << S::Ok("") << installed << poor << QString() << QStringList{};
     QTest::newRow("HTTP 404 page is no list")
         << true << S::Status(404) << installed << poor << QString() << QStringList{};
@@ -318,7 +309,7 @@ void UpdaterWizardTest::versionCheck() {
     QFETCH(QStringList, lines);
 
     if (!clientPresent) QVERIFY(QFile::remove(ClientPath()));
-    server_->Set(kFiles + "moved.ini", TestServer::Ok("1.2.0.8"));
+    server_->Set(kFiles + "moved.ini", TestServer::Ok("1.2.0.8\r\nVelquist"));
     updater::SetHttpTimeoutForTesting(500);
     RunCheck(list);
 
@@ -360,7 +351,7 @@ void UpdaterWizardTest::updateStopsTheClientAndReplacesEveryListedFile() {
     server_->Set(kFiles + "Skin/default/Skin.ini", TestServer::Ok("new skin"));
     server_->Set(kFiles + "fresh/readme.txt", TestServer::Ok("in a folder made for it"));
     server_->Set(kFiles + "update", TestServer::Ok("new updater"));
-    RunCheck(TestServer::Ok("9.9\r\n" + clientName_.toUtf8() +
+    RunCheck(TestServer::Ok("9.9.9.9\r\n" + clientName_.toUtf8() +
                             "\r\nSkin\\default\\Skin.ini\r\nfresh/readme.txt\r\nupdate\r\n"));
     StartDownload();
     QVERIFY(client.waitForFinished(10000));
@@ -396,7 +387,7 @@ void UpdaterWizardTest::clientNamedInAnotherCaseKeepsRunning() {
     QVERIFY(other.waitForStarted());
 
     server_->Set(kFiles + "one.txt", TestServer::Ok("one"));
-    RunCheck(TestServer::Ok("9.9\r\none.txt"));
+    RunCheck(TestServer::Ok("9.9.9.9\r\none.txt"));
     StartDownload();
     QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 10000);
     QCOMPARE(other.state(), QProcess::Running);
@@ -420,8 +411,8 @@ void UpdaterWizardTest::failedUpdateLeavesTheProgramFolderAsItWas() {
     const Case cases[] = {
         {"HTTP 404", "gone.txt", TestServer::Status(404), QStringLiteral("不可下载文件")},
         {"HTTP 500", "broken.txt", TestServer::Status(500), QStringLiteral("不可下载文件")},
-        {"redirect is not followed", "moved.txt", TestServer::Redirect("/soft/Velquist/update"),
-         QStringLiteral("重定向")},
+        {"redirect to another host is not followed", "moved.txt",
+         TestServer::Redirect("http://localhost:{port}/soft/Velquist/update"), QStringLiteral("重定向")},
         {"empty body", "empty.txt", TestServer::Ok(""), QStringLiteral("没有字节返回")},
         {"body cut off mid-file", "cut.bin", cut, QStringLiteral("不明错误")},
         {"no answer at all", "silent.bin", silent, QStringLiteral("不明错误")},
@@ -439,9 +430,11 @@ void UpdaterWizardTest::failedUpdateLeavesTheProgramFolderAsItWas() {
         updater::DownloadControl::SetTransferTimeoutForTesting(500);
         // A good file first: it must not reach the program folder when a later one fails.
         server_->Set(kFiles + "update", TestServer::Ok("new updater"));
-        server_->Set(kFiles + QString::fromUtf8(c.entry), c.answer);
+        TestServer::Answer answer = c.answer;
+        answer.head.replace("{port}", QByteArray::number(server_->Port()));
+        server_->Set(kFiles + QString::fromUtf8(c.entry), answer);
         server_->Set(kFiles + "after.txt", TestServer::Ok("never fetched"));
-        RunCheck(TestServer::Ok("9.9\r\nupdate\r\n" + c.entry + "\r\nafter.txt"));
+        RunCheck(TestServer::Ok("9.9.9.9\r\nupdate\r\n" + c.entry + "\r\nafter.txt"));
         StartDownload();
         QTRY_COMPARE_WITH_TIMEOUT(Status(), c.status, 10000);
         QTest::qWait(300);  // nothing further may happen
@@ -460,7 +453,7 @@ void UpdaterWizardTest::progressShowsPercentOfSize() {
     big.pauseAfter = 717227;  // 0.456 of the whole
     big.pauseMs = 3000;
     server_->Set(kFiles + "big.bin", big);
-    RunCheck(TestServer::Ok("9.9\r\nbig.bin"));
+    RunCheck(TestServer::Ok("9.9.9.9\r\nbig.bin"));
     int progress = 0;
     connect(wizard_->findChild<updater::DownloadControl*>("dl"), &updater::DownloadControl::DownloadProgress,
             this, [&progress](float&, const QVariant&, qint32) { ++progress; });
@@ -471,19 +464,10 @@ void UpdaterWizardTest::progressShowsPercentOfSize() {
     QCOMPARE(Read(Folder() + "/big.bin").size(), total);
 }
 
-void UpdaterWizardTest::listWithoutFilesGoesStraightToFinish() {
-    const auto before = Tree(Folder());
-    RunCheck(TestServer::Ok("9.9"));
-    StartDownload();
-    QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 5000);
-    QCOMPARE(server_->Requests().size(), 1);
-    QCOMPARE(Tree(Folder()), before);
-}
-
 void UpdaterWizardTest::lastFileFinishesTheSequenceAtOnce() {
     server_->Set(kFiles + "one.txt", TestServer::Ok("one"));
     server_->Set(kFiles + "two.txt", TestServer::Ok("two"));
-    RunCheck(TestServer::Ok("9.9\r\none.txt\r\ntwo.txt"));
+    RunCheck(TestServer::Ok("9.9.9.9\r\none.txt\r\ntwo.txt"));
     // Connected after the wizard's own handler: sees the state that handler leaves behind.
     QList<bool> finishedAtCompletion;
     connect(wizard_->findChild<updater::DownloadControl*>("dl"), &updater::DownloadControl::DownloadCompleted,
@@ -497,7 +481,7 @@ void UpdaterWizardTest::lastFileFinishesTheSequenceAtOnce() {
 }
 
 void UpdaterWizardTest::sessionEndAsksLikeEveryOtherClose() {
-    server_->Set(kList, TestServer::Ok("1.2.0.8"));
+    server_->Set(kList, TestServer::Ok("1.2.0.8\r\nVelquist"));
     OpenWizard();
     Button(QStringLiteral("cmdNext"))->click();
 
@@ -551,7 +535,7 @@ void UpdaterWizardTest::closeBoxDuringFetchSendsNoCancel() {
 }
 
 void UpdaterWizardTest::closeDuringTheCheckWaitsForIt() {
-    TestServer::Answer late = TestServer::Ok("1.2.0.8");
+    TestServer::Answer late = TestServer::Ok("1.2.0.8\r\nVelquist");
     late.pauseAfter = 0;
     late.pauseMs = 600;
     server_->Set(kList, late);
@@ -578,7 +562,7 @@ void UpdaterWizardTest::finishStartsTheClientWithoutAsking() {
     QFile::remove(ClientPath());
     Write(ClientPath(), "#!/bin/sh\nexit 0\n");
     QFile::setPermissions(ClientPath(), QFile::permissions(ClientPath()) | QFile::ExeOwner);
-    RunCheck(TestServer::Ok("9.9\r\n" + clientName_.toUtf8()));
+    RunCheck(TestServer::Ok("9.9.9.9\r\n" + clientName_.toUtf8()));
     StartDownload();
     QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 10000);
 
@@ -594,18 +578,7 @@ void UpdaterWizardTest::finishStartsTheClientWithoutAsking() {
 
 int main(int argc, char* argv[]) {
     // Never touch the machine's own home and settings folders.
-    QTemporaryDir home;
-    for (const char* name :
-         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_CACHE_HOME"}) {
-        const QString path = home.path() + "/" + QString::fromLatin1(name);
-        QDir().mkpath(path);
-        qputenv(name, path.toUtf8());
-    }
-    const QString runtime = home.path() + "/runtime";
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    wizardtest::UseTemporaryHome();
     QApplication app(argc, argv);
     UpdaterWizardTest test;
     return QTest::qExec(&test, argc, argv);

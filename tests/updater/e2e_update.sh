@@ -2,7 +2,9 @@
 # The real updater end to end on a private X display: a copy of the program folder with a running client,
 # the update channel served on the portal's address, Enter on the welcome page and on the offer. The
 # client is stopped, its files are replaced, the finish page shows, and Finish starts the replaced client.
-#   e2e_update.sh PROGRAM_DIR CHANNEL_DIR CHANNEL_SERVER TOOLS_DIR FAKE_CLIENT OUT_DIR PORTAL_BASE
+# SERVER is "portal" (the demo portal), "nginx" or "nginx-gzip" (nginx with gzip on for every type). With
+# nginx, an updater killed (-9) during its download comes first: the next run leaves the old install whole.
+#   e2e_update.sh PROGRAM_DIR CHANNEL_DIR CHANNEL_SERVER TOOLS_DIR FAKE_CLIENT OUT_DIR PORTAL_BASE [SERVER]
 set -u
 # The updater stops every process named Velquist that it sees: run in a process namespace of our own where
 # possible, so that no other client of the machine is touched and none of them is taken for ours.
@@ -10,20 +12,29 @@ if [ -z "${VQ_E2E_ISOLATED:-}" ] && unshare --pid --fork --mount-proc true 2>/de
     VQ_E2E_ISOLATED=1 exec unshare --pid --fork --mount-proc bash "$0" "$@"
 fi
 program_dir=$1 channel_dir=$2 channel_server=$3 tools_dir=$4 fake_client=$5 out_dir=$6 portal_base=$7
+server=${8:-portal}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../lib/xsession.sh
 source "$here/../lib/xsession.sh"
 
+need() { command -v "$1" >/dev/null || PATH="$PATH:/usr/sbin" command -v "$1" >/dev/null ||
+    fail "$1 is missing: install the Debian package $2 (scripts/install-deps does)"; }
+need Xvfb xvfb
+need openbox openbox
+need xdotool xdotool
+need xprop x11-utils
+need curl curl
+case "$server" in
+    nginx | nginx-gzip) need nginx nginx-light ;;
+esac
 [ -x "$program_dir/update" ] || fail "no updater in $program_dir"
 port=${portal_base##*:}
 port=${port%%/*}
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-    echo "SKIP: something already listens on port $port" >&2
-    exit 77
+    fail "something already listens on port $port, the portal address this build was configured with"
 fi
 if [ -z "${VQ_E2E_ISOLATED:-}" ] && pgrep -x Velquist >/dev/null; then
-    echo "SKIP: a client named Velquist already runs on this machine; the updater would stop it" >&2
-    exit 77
+    fail "a client named Velquist already runs on this machine and no process namespace is to be had; the updater would stop it"
 fi
 
 xsession_start || fail "no X session"
@@ -53,7 +64,15 @@ printf 'replaced by the update' >>"$chan/Velquist"
 printf '9.9.9.9\r\nVelquist\r\nSkin\\default\\Skin.ini' >"$chan/Velquist_ver.ini"
 [ -f "$channel_dir/Velquist_ver.ini" ] || echo "note: no demo channel at $channel_dir" >&2
 
-if [ -x "$tools_dir/velquist-portal" ]; then
+if [ "$server" = nginx ] || [ "$server" = nginx-gzip ]; then
+    gzip=off
+    [ "$server" = nginx-gzip ] && gzip=on
+    user=""
+    [ "$(id -u)" = 0 ] && user="user root;"
+    sed -e "s|@USER@|$user|" -e "s|@WORK@|$work|g" -e "s|@PORT@|$port|" -e "s|@ROOT@|$chan|" -e "s|@GZIP@|$gzip|" \
+        "$here/nginx.conf.in" >"$work/nginx.conf"
+    PATH="$PATH:/usr/sbin" timeout 170 nginx -p "$work" -c "$work/nginx.conf" >"$work/portal.log" 2>&1 &
+elif [ -x "$tools_dir/velquist-portal" ]; then
     "$tools_dir/velquist-portal" --port "$port" --update-root "$chan" --quit-after 170 >"$work/portal.log" 2>&1 &
 else
     "$channel_server" "$port" "$chan" >"$work/portal.log" 2>&1 &
@@ -63,6 +82,41 @@ for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
     sleep 0.1
 done
+(exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { cat "$work/portal.log" "$work"/nginx-error.log >&2; fail "the $server server did not start"; }
+list_url="http://127.0.0.1:$port/soft/Velquist/Velquist_ver.ini"
+if [ "$server" = nginx-gzip ]; then
+    # The server really compresses for clients that ask for it; the updater asks for the body as stored.
+    curl -s -o /dev/null -D - -H 'Accept-Encoding: gzip' "http://127.0.0.1:$port/soft/Velquist/Velquist" |
+        grep -qi '^content-encoding: *gzip' || fail "nginx does not compress: the gzip run would prove nothing"
+fi
+
+if [ "$server" != portal ]; then
+    # An updater killed during its download: a file that nginx sends slowly is cut off by -9.
+    cp -a "$prog" "$work/before"
+    head -c $((8 * 1024 * 1024)) /dev/urandom >"$chan/big.bin"
+    cp "$chan/Velquist_ver.ini" "$work/list.saved"
+    printf '9.9.9.9\r\nbig.bin' >"$chan/Velquist_ver.ini"
+    "$prog/update" >"$work/killed.log" 2>&1 &
+    killed_pid=$!
+    xsession_track "$killed_pid"
+    win=$(xsession_wait_window "Velquist 升级更新" 30) || fail "the wizard did not open"
+    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+    xdotool key --window "$win" Return
+    sleep 1
+    xdotool key --window "$win" Return
+    # The file is written unnamed until it is complete: the staging folder shows that the download runs.
+    for _ in $(seq 100); do
+        [ -d "$prog/.update-staging/files" ] && break
+        sleep 0.05
+    done
+    sleep 1
+    kill -9 "$killed_pid"
+    wait "$killed_pid" 2>/dev/null
+    [ -d "$prog/.update-staging/files" ] || fail "the download had not begun when the updater was killed"
+    diff -r --exclude=.update-staging "$work/before" "$prog" >&2 || fail "a killed download changed the installed files"
+    cp "$work/list.saved" "$chan/Velquist_ver.ini"
+    rm -f "$chan/big.bin"
+fi
 
 "$prog/Velquist" >"$work/client.log" 2>&1 &
 client_pid=$!
@@ -72,6 +126,12 @@ xsession_track "$client_pid"
 update_pid=$!
 xsession_track "$update_pid"
 win=$(xsession_wait_window "Velquist 升级更新" 30) || fail "the wizard did not open"
+# The run after a killed one clears what that left before anything else.
+[ -e "$prog/.update-staging" ] && fail "the staging folder of the killed run was not cleared at start"
+# The frame counts only when plausible: the wizard's client area fits inside its outer size.
+read -r _ _ width height < <(xsession_geometry "$win")
+{ [ "$width" -le 489 ] && [ "$height" -le 320 ] && [ "$width" -ge 400 ]; } ||
+    fail "the wizard opened at ${width}x$height"
 xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
 sleep 0.5
 xdotool key --window "$win" Return
@@ -113,4 +173,6 @@ xsession_track "$new_pid"
 [ "$new_pid" != "$client_pid" ] || fail "no new client process"
 cmp -s "/proc/$new_pid/exe" "$chan/Velquist" || fail "the started client is not the replaced file"
 kill "$new_pid"
+# Nothing of the updater's own may reach the terminal (the client's and Qt's platform notes aside).
+[ -s "$work/update.log" ] && { cat "$work/update.log" >&2; fail "the updater printed something"; }
 echo "PASS: client ($(basename "$client_source")) $client_pid stopped, files replaced, client started again as $new_pid"

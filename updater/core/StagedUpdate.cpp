@@ -1,10 +1,13 @@
 #include "StagedUpdate.h"
 
 #include "modFunction.h"
+#include "platform/paths.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -12,12 +15,26 @@ namespace updater {
 
 namespace {
 
+constexpr const char* kJournalName = "journal";
+constexpr const char* kJournalHeader = "velquist-update-journal 1";
+
 fs::path U8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+std::string Text(const fs::path& path) {
+    const auto u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return text;
+}
+
+// Windows drops trailing dots and spaces from a file name: ".update-staging. " is the staging folder there.
+std::string AsWindowsSees(std::string name) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    return Lower(name);
 }
 
 std::string ParentOf(const std::string& relative) {
@@ -30,9 +47,193 @@ bool IsDirectory(const fs::path& path) {
     return fs::is_directory(path, ec);
 }
 
+bool IsFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
 bool Exists(const fs::path& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
+}
+
+// True when path, with every existing link along it resolved, is folder or lies below it.
+bool LiesInside(const fs::path& folder, const fs::path& path) {
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(folder, ec);
+    if (ec) return false;
+    const fs::path target = fs::weakly_canonical(path, ec);
+    if (ec) return true;  // cannot tell: count it as inside
+    const fs::path rest = target.lexically_relative(root);
+    return !rest.empty() && *rest.begin() != "..";
+}
+
+bool Rename(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::create_directories(to.parent_path(), ec);
+    fs::rename(from, to, ec);
+    return !ec;
+}
+
+std::function<void(int)>& StepHook() {
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+// The plan of one commit, kept in the staging folder while the commit runs.
+struct Journal {
+    enum class State { Commit, Done, RollBack };
+    State state = State::Commit;
+    std::vector<std::string> folders;  // folders the commit makes, in order
+    struct Entry {
+        bool hadOld = false;  // an installed file was there and is kept in backup/ until the end
+        std::string path;
+    };
+    std::vector<Entry> entries;
+};
+
+const char* StateName(Journal::State state) {
+    switch (state) {
+        case Journal::State::Commit:
+            return "commit";
+        case Journal::State::Done:
+            return "done";
+        case Journal::State::RollBack:
+            return "rollback";
+    }
+    return "";
+}
+
+bool WriteJournal(const fs::path& staging, const Journal& journal) {
+    std::string text = std::string(kJournalHeader) + "\n" + "state " + StateName(journal.state) + "\n";
+    for (const auto& folder : journal.folders) text += "folder " + folder + "\n";
+    for (const auto& entry : journal.entries)
+        text += "entry " + std::string(entry.hadOld ? "1 " : "0 ") + entry.path + "\n";
+    text += "end\n";
+    return platform::ReplaceFileAtomically(Text(staging / kJournalName), text);
+}
+
+// Parses the journal; false when it is not one written in full by this program.
+bool ReadJournal(const std::string& text, Journal& journal) {
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != kJournalHeader) return false;
+    bool stateSeen = false;
+    bool ended = false;
+    while (std::getline(in, line)) {
+        if (line == "end") {
+            ended = true;
+            break;
+        }
+        if (line == "state commit" || line == "state done" || line == "state rollback") {
+            journal.state = line == "state commit" ? Journal::State::Commit
+                            : line == "state done" ? Journal::State::Done
+                                                   : Journal::State::RollBack;
+            stateSeen = true;
+        } else if (line.rfind("folder ", 0) == 0) {
+            journal.folders.push_back(line.substr(7));
+        } else if (line.rfind("entry 0 ", 0) == 0 || line.rfind("entry 1 ", 0) == 0) {
+            journal.entries.push_back({line[6] == '1', line.substr(8)});
+        } else {
+            return false;
+        }
+    }
+    if (!stateSeen || !ended) return false;
+    // A journal only ever names places inside the program folder; anything else is not ours.
+    for (const auto& folder : journal.folders) {
+        if (CheckEntry(folder) != EntryCheck::Ok) return false;
+    }
+    for (const auto& entry : journal.entries) {
+        if (CheckEntry(entry.path) != EntryCheck::Ok) return false;
+    }
+    return true;
+}
+
+void Step(int& step) {
+    if (StepHook()) StepHook()(step);
+    ++step;
+}
+
+// Brings every entry to its new file, from whatever point an earlier attempt reached. Each entry is in one
+// of three states: not started (staged file and installed old file), half (staged file, old file in
+// backup/), done (new file installed, staged file gone).
+bool RollForward(const fs::path& root, const fs::path& staging, const Journal& journal, int& step) {
+    for (const auto& relative : journal.folders) {
+        const fs::path folder = root / U8(relative);
+        if (IsDirectory(folder)) continue;
+        Step(step);
+        std::error_code ec;
+        if (!fs::create_directory(folder, ec) || ec) return false;
+    }
+    for (const auto& entry : journal.entries) {
+        const fs::path staged = staging / "files" / U8(entry.path);
+        const fs::path target = root / U8(entry.path);
+        const fs::path backup = staging / "backup" / U8(entry.path);
+        if (!IsFile(staged)) {
+            if (!IsFile(target)) return false;  // neither the new file in place nor at hand
+            continue;
+        }
+        if (IsDirectory(target)) return false;
+        if (entry.hadOld && Exists(target)) {
+            if (Exists(backup)) return false;
+            // Keep what the installed file allowed (an executable stays executable).
+            std::error_code ec;
+            const auto permissions = fs::status(target, ec).permissions();
+            if (!ec) fs::permissions(staged, permissions, ec);
+            Step(step);
+            if (!Rename(target, backup)) return false;
+        } else if (Exists(target)) {
+            return false;  // a file appeared where none was: leave it alone
+        }
+        Step(step);
+        if (!Rename(staged, target)) return false;
+    }
+    return true;
+}
+
+// Puts every old file back and removes the folders the commit made, from whatever point it reached.
+bool RollBack(const fs::path& root, const fs::path& staging, const Journal& journal, int& step) {
+    bool ok = true;
+    for (auto it = journal.entries.rbegin(); it != journal.entries.rend(); ++it) {
+        const fs::path staged = staging / "files" / U8(it->path);
+        const fs::path target = root / U8(it->path);
+        const fs::path backup = staging / "backup" / U8(it->path);
+        const bool newInPlace = !IsFile(staged) && IsFile(target) && (!it->hadOld || Exists(backup));
+        if (newInPlace) {
+            Step(step);
+            if (!Rename(target, staged)) {
+                ok = false;
+                continue;
+            }
+        }
+        if (it->hadOld && Exists(backup)) {
+            if (Exists(target)) {
+                ok = false;
+                continue;
+            }
+            Step(step);
+            if (!Rename(backup, target)) ok = false;
+        }
+    }
+    for (auto it = journal.folders.rbegin(); it != journal.folders.rend(); ++it) {
+        std::error_code ec;
+        const fs::path folder = root / U8(*it);
+        if (!IsDirectory(folder)) continue;
+        Step(step);
+        fs::remove(folder, ec);  // only when empty: nothing of anyone else's goes
+        if (ec) ok = false;
+    }
+    return ok;
+}
+
+// Removes the staging folder; the journal goes last, so a run that dies here still knows what was done.
+void ClearStaging(const fs::path& staging) {
+    std::error_code ec;
+    fs::remove_all(staging / "files", ec);
+    fs::remove_all(staging / "backup", ec);
+    // A running executable renamed aside (Windows) cannot be removed now; the next run clears it.
+    if (Exists(staging / "files") || Exists(staging / "backup")) return;
+    fs::remove_all(staging, ec);
 }
 
 }  // namespace
@@ -46,10 +247,28 @@ EntryCheck CheckEntry(const std::string& entry) {
     const auto parts = SplitAt(entry, "/");
     for (const auto& part : parts) {
         if (part == "..") return EntryCheck::Unsafe;
+        // Windows drops a name's trailing dots and spaces: such a file would land under another name.
+        if (part != "." && !part.empty() && (part.back() == '.' || part.back() == ' '))
+            return EntryCheck::Unsafe;
     }
     if (parts.back().empty() || parts.back() == ".") return EntryCheck::Unsafe;
-    if (Lower(parts.front()) == StagedUpdate::kStagingName) return EntryCheck::Unsafe;
+    for (const auto& part : parts) {
+        if (part.empty() || part == ".") continue;
+        // The first folder name that counts decides whether the entry lies in the staging folder.
+        if (AsWindowsSees(part) == StagedUpdate::kStagingName) return EntryCheck::Unsafe;
+        break;
+    }
     return EntryCheck::Ok;
+}
+
+std::string NormalEntry(const std::string& entry) {
+    std::string normal;
+    for (const auto& part : SplitAt(entry, "/")) {
+        if (part.empty() || part == ".") continue;
+        if (!normal.empty()) normal += '/';
+        normal += part;
+    }
+    return normal;
 }
 
 bool ResolvesInside(const std::string& folder, const std::string& relative) {
@@ -64,6 +283,42 @@ bool ResolvesInside(const std::string& folder, const std::string& relative) {
     return first != ".." && !rest.is_absolute();
 }
 
+Recovery RecoverInterruptedUpdate(const std::string& programFolder) {
+    const fs::path root = U8(programFolder);
+    const fs::path staging = root / StagedUpdate::kStagingName;
+    if (!Exists(staging)) return Recovery::Nothing;
+    const fs::path journalPath = staging / kJournalName;
+    if (!Exists(journalPath)) {
+        // The run ended before its commit began: nothing of the program folder was touched.
+        ClearStaging(staging);
+        return Recovery::Cleared;
+    }
+    const auto text = platform::ReadFileBytes(Text(journalPath));
+    Journal journal;
+    if (!text || !ReadJournal(*text, journal)) return Recovery::Failed;
+    int step = 1000;  // recovery is not interrupted by the tests' hook
+    const auto saved = std::exchange(StepHook(), nullptr);
+    Recovery result = Recovery::Failed;
+    if (journal.state == Journal::State::Done) {
+        result = Recovery::RolledForward;
+    } else if (journal.state == Journal::State::Commit && RollForward(root, staging, journal, step)) {
+        journal.state = Journal::State::Done;
+        WriteJournal(staging, journal);
+        result = Recovery::RolledForward;
+    } else {
+        journal.state = Journal::State::RollBack;
+        WriteJournal(staging, journal);
+        if (RollBack(root, staging, journal, step)) result = Recovery::RolledBack;
+    }
+    StepHook() = saved;
+    if (result != Recovery::Failed) ClearStaging(staging);
+    return result;
+}
+
+void StagedUpdate::SetCommitStepHookForTesting(std::function<void(int step)> hook) {
+    StepHook() = std::move(hook);
+}
+
 StagedUpdate::StagedUpdate(std::string programFolder) : programFolder_(std::move(programFolder)) {}
 
 StagedUpdate::~StagedUpdate() {
@@ -73,18 +328,19 @@ StagedUpdate::~StagedUpdate() {
 std::string StagedUpdate::StagingFolder() const { return programFolder_ + "/" + kStagingName; }
 
 bool StagedUpdate::Begin() {
+    if (RecoverInterruptedUpdate(programFolder_) == Recovery::Failed) return false;
     std::error_code ec;
     const fs::path staging = U8(StagingFolder());
     fs::remove_all(staging, ec);
     entries_.clear();
     newFolders_.clear();
     fs::create_directories(staging / "files", ec);
-    active_ = IsDirectory(staging / "files");
+    active_ = IsDirectory(staging / "files") && !Exists(staging / kJournalName);
     return active_;
 }
 
-StagedUpdate::Staged StagedUpdate::Add(const std::string& entry) {
-    switch (CheckEntry(entry)) {
+StagedUpdate::Staged StagedUpdate::Add(const std::string& listed) {
+    switch (CheckEntry(listed)) {
         case EntryCheck::Empty:
             return {Status::Skipped, {}};
         case EntryCheck::Unsafe:
@@ -92,9 +348,11 @@ StagedUpdate::Staged StagedUpdate::Add(const std::string& entry) {
         case EntryCheck::Ok:
             break;
     }
-    const auto slash = entry.rfind('/');
-    const std::string relative = slash == std::string::npos ? std::string() : entry.substr(0, slash);
+    const std::string entry = NormalEntry(listed);
+    const std::string relative = ParentOf(entry);
     if (!ResolvesInside(programFolder_, relative)) return {Status::Unsafe, {}};
+    // Through a link, a folder of the program folder may still lead into the staging folder.
+    if (LiesInside(U8(StagingFolder()), U8(programFolder_) / U8(relative) / "x")) return {Status::Unsafe, {}};
 
     const auto planned = [this](const std::string& rel) {
         return std::find(newFolders_.begin(), newFolders_.end(), rel) != newFolders_.end();
@@ -119,8 +377,7 @@ StagedUpdate::Staged StagedUpdate::Add(const std::string& entry) {
     fs::create_directories(stagedFolder, ec);
     if (!IsDirectory(stagedFolder)) return {Status::FolderUnavailable, {}};
     if (std::find(entries_.begin(), entries_.end(), entry) == entries_.end()) entries_.push_back(entry);
-    const auto u8 = stagedFolder.lexically_normal().u8string();
-    std::string folder(u8.begin(), u8.end());
+    std::string folder = Text(stagedFolder.lexically_normal());
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
     return {Status::Ready, folder};
 }
@@ -128,74 +385,46 @@ StagedUpdate::Staged StagedUpdate::Add(const std::string& entry) {
 bool StagedUpdate::Commit() {
     if (!active_) return false;
     const fs::path root = U8(programFolder_);
-    const fs::path files = U8(StagingFolder()) / "files";
-    const fs::path backup = U8(StagingFolder()) / "backup";
-    std::vector<fs::path> madeFolders;
-    struct Moved {
-        fs::path target;
-        fs::path backup;  // empty when there was no file before
-    };
-    std::vector<Moved> moved;
+    const fs::path staging = U8(StagingFolder());
+    Journal journal;
+    journal.folders = newFolders_;
     bool ok = true;
-
-    for (const auto& relative : newFolders_) {
-        std::error_code ec;
-        const fs::path folder = root / U8(relative);
-        if (IsDirectory(folder)) continue;
-        if (!fs::create_directory(folder, ec) || ec) {
-            ok = false;
-            break;
-        }
-        madeFolders.push_back(folder);
+    for (const auto& entry : entries_) {
+        const fs::path target = root / U8(entry);
+        if (!IsFile(staging / "files" / U8(entry)) || IsDirectory(target)) ok = false;
+        journal.entries.push_back({Exists(target), entry});
     }
-    for (std::size_t i = 0; ok && i < entries_.size(); ++i) {
-        std::error_code ec;
-        const fs::path staged = files / U8(entries_[i]);
-        const fs::path target = root / U8(entries_[i]);
-        if (!fs::is_regular_file(staged, ec) || IsDirectory(target)) {
+    int step = 0;
+    bool clear = true;
+    if (ok) {
+        Step(step);
+        ok = WriteJournal(staging, journal);
+        if (ok && !RollForward(root, staging, journal, step)) {
             ok = false;
-            break;
-        }
-        Moved move{target, {}};
-        if (Exists(target)) {
-            // Keep what the installed file allowed (an executable stays executable).
-            const auto permissions = fs::status(target, ec).permissions();
-            if (!ec) fs::permissions(staged, permissions, ec);
-            move.backup = backup / U8(entries_[i]);
-            fs::create_directories(move.backup.parent_path(), ec);
-            fs::rename(target, move.backup, ec);
-            if (ec) {
-                ok = false;
-                break;
-            }
-        }
-        fs::rename(staged, target, ec);
-        if (ec) {
-            if (!move.backup.empty()) fs::rename(move.backup, target, ec);
-            ok = false;
-            break;
-        }
-        moved.push_back(move);
-    }
-    if (!ok) {
-        for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-            std::error_code ec;
-            fs::remove(it->target, ec);
-            if (!it->backup.empty()) fs::rename(it->backup, it->target, ec);
-        }
-        for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it) {
-            std::error_code ec;
-            fs::remove(*it, ec);
+            Step(step);
+            journal.state = Journal::State::RollBack;
+            // Written before anything is undone: a run that dies now is undone, not finished, by the next.
+            // What cannot be undone now stays in the staging folder for the next run.
+            clear = WriteJournal(staging, journal) && RollBack(root, staging, journal, step);
+        } else if (ok) {
+            Step(step);
+            journal.state = Journal::State::Done;
+            WriteJournal(staging, journal);
         }
     }
-    Discard();
+    if (clear) {
+        Step(step);
+        ClearStaging(staging);
+    }
+    entries_.clear();
+    newFolders_.clear();
+    active_ = false;
     return ok;
 }
 
 void StagedUpdate::Discard() {
-    std::error_code ec;
-    // A running executable renamed aside (Windows) cannot be removed now; the next run clears it.
-    fs::remove_all(U8(StagingFolder()), ec);
+    // Only reached before a commit began: nothing of the program folder was touched.
+    ClearStaging(U8(StagingFolder()));
     entries_.clear();
     newFolders_.clear();
     active_ = false;

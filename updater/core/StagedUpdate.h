@@ -1,25 +1,45 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
 // Replacing the program's files all or nothing. Every listed file is first saved in a staging folder inside
 // the program folder; only when all of them have arrived are they moved into place, each existing file
 // renamed aside first (a running executable can be renamed, not overwritten), so a failure at any point
-// puts every installed file back as it was. Results are plain values; nothing throws.
+// puts every installed file back as it was. Before the first move a journal in the staging folder records
+// the plan, so that a run that is killed halfway is finished or undone by the next run
+// (RecoverInterruptedUpdate). Results are plain values; nothing throws.
 namespace updater {
 
 enum class EntryCheck {
     Ok,
     Empty,   // an empty line of the list (a final CR LF): nothing to fetch
-    Unsafe,  // would land outside the program folder, or names no file
+    Unsafe,  // would land outside the program folder or inside the staging folder, or names no file
 };
 
-// Text-only check of a list entry: absolute paths, drive letters, "..", control characters, a missing file
-// name and the staging folder itself are refused.
+// Text-only check of a list entry: absolute paths, drive letters, "..", control characters, names that end
+// in a dot or a space (Windows would save them under another name), a missing file name and the staging
+// folder itself (however spelt: "./.update-staging", trailing dots or spaces, any
+// letter case) are refused.
 EntryCheck CheckEntry(const std::string& entry);
+
+// The entry with "." and empty folder names dropped ("a/./b" and "a//b" name "a/b").
+std::string NormalEntry(const std::string& entry);
 
 // True when folder/relative, with every existing link along it resolved, still lies inside folder.
 bool ResolvesInside(const std::string& folder, const std::string& relative);
+
+// What the start of a run found of an earlier one.
+enum class Recovery {
+    Nothing,        // no staging folder
+    Cleared,        // a staging folder without a started commit: removed, the installed files untouched
+    RolledForward,  // an interrupted commit was finished: the new files are in place
+    RolledBack,     // an interrupted commit was undone: the old files are in place
+    Failed,         // the journal could not be carried out; the staging folder is kept for the next run
+};
+
+// Finishes or undoes a commit that an earlier run left unfinished, then clears the staging folder.
+Recovery RecoverInterruptedUpdate(const std::string& programFolder);
 
 class StagedUpdate {
 public:
@@ -41,7 +61,8 @@ public:
     StagedUpdate(const StagedUpdate&) = delete;
     StagedUpdate& operator=(const StagedUpdate&) = delete;
 
-    // Clears what an earlier run left and makes an empty staging folder.
+    // Finishes or undoes what an earlier run left (RecoverInterruptedUpdate) and makes an empty staging
+    // folder. False when that is not possible.
     bool Begin();
     // Checks entry e and gives the folder its file is downloaded into. A folder missing in the program
     // folder is only made when its parent exists there (or is made by an earlier entry of this run).
@@ -53,9 +74,13 @@ public:
 
     std::string StagingFolder() const;
 
+    // Called with a step number before every change the commit makes to the file system (0: before the
+    // journal is written). Tests end the process there to prove that the next run recovers.
+    static void SetCommitStepHookForTesting(std::function<void(int step)> hook);
+
 private:
     std::string programFolder_;
-    std::vector<std::string> entries_;     // staged entries in list order, each once
+    std::vector<std::string> entries_;     // staged entries in list order, each once, normalised
     std::vector<std::string> newFolders_;  // folders to make in the program folder, in order
     bool active_ = false;
 };

@@ -1,5 +1,6 @@
 #include "modFunction.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -94,6 +95,24 @@ std::string TrimSpaces(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool LooksLikeVersion(const std::string& text) {
+    const auto parts = SplitAt(TrimSpaces(text), ".");
+    if (parts.size() != 4) return false;
+    for (const auto& part : parts) {
+        const std::size_t digits = !part.empty() && part.front() == '-' ? 1 : 0;
+        if (part.size() == digits) return false;
+        for (std::size_t i = digits; i < part.size(); ++i) {
+            if (part[i] < '0' || part[i] > '9') return false;
+        }
+    }
+    return true;
+}
+
+bool IsVersionList(const std::vector<std::string>& lines) {
+    if (lines.empty() || !LooksLikeVersion(lines.front())) return false;
+    return std::any_of(lines.begin() + 1, lines.end(), [](const std::string& line) { return !line.empty(); });
 }
 
 bool SameVersion(const std::string& listed, const std::string& installed) {

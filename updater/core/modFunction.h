@@ -28,6 +28,14 @@ std::vector<std::string> SplitAt(const std::string& text, const std::string& sep
 // nothing). Every piece counts, empty ones included.
 std::vector<std::string> SplitVersionList(std::string text);
 
+// True when the text, spaces at its two ends aside, is four decimal numbers joined by ".", each of which may
+// carry a leading "-" (the form of the installed version text).
+bool LooksLikeVersion(const std::string& text);
+
+// True when the split list is a version list: line 0 looks like a version and at least one later line
+// names a file. Anything else (an HTML page, a list without files) is treated as no answer.
+bool IsVersionList(const std::vector<std::string>& lines);
+
 // The text without the spaces at its two ends (only spaces; tabs and line breaks stay).
 std::string TrimSpaces(const std::string& text);
 

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "StagedUpdate.h"
+#include "modFunction.h"
+
+namespace fs = std::filesystem;
+using updater::StagedUpdate;
+
+namespace {
+
+using Tree = std::map<std::string, std::string>;
+
+fs::path P(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+std::string U8(const fs::path& path) {
+    const auto u8 = path.generic_u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+Tree ReadTree(const fs::path& root) {
+    Tree tree;
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+        tree[U8(item.path().lexically_relative(root))] = item.is_symlink()     ? "<link>"
+                                                         : item.is_directory() ? "<dir>"
+                                                                               : Slurp(item.path());
+    }
+    return tree;
+}
+
+bool StrictlyInside(const fs::path& folder, const fs::path& path) {
+    std::error_code ec;
+    const fs::path rest = fs::weakly_canonical(path, ec).lexically_relative(fs::weakly_canonical(folder, ec));
+    return !ec && !rest.empty() && *rest.begin() != ".." && *rest.begin() != ".";
+}
+
+// Pieces that entries are made of: ordinary names, the program's own files and folders, the staging
+// folder in the spellings that reach it, links, and what the entry rules must refuse.
+const std::vector<std::string> kPieces = {
+    "a",
+    "b",
+    "Skin",
+    "default",
+    "Skin.ini",
+    "Velquist.exe",
+    "taken",
+    "new.txt",
+    ".update-staging",
+    ".UPDATE-STAGING",
+    ".update-staging.",
+    ".update-staging ",
+    "files",
+    "backup",
+    "journal",
+    ".",
+    "..",
+    "",
+    "...",
+    "C:",
+    "a\\b",
+    "%2e%2e",
+    "~",
+    "a b",
+    "\x01",
+    "\xC3\xBC.txt",
+    "inward",
+    "outward",
+};
+
+std::string RandomEntry(std::mt19937& random) {
+    std::string entry;
+    const int parts = 1 + static_cast<int>(random() % 4);
+    if (random() % 8 == 0) entry = "/";
+    if (random() % 6 == 0) entry += "./";
+    for (int i = 0; i < parts; ++i) {
+        if (i > 0) entry += "/";
+        entry += kPieces[random() % kPieces.size()];
+    }
+    return entry;
+}
+
+// Any list of entries: each one is refused, or its file is staged strictly inside the staging folder and,
+// once committed, installed exactly at the place it names; the rest of the program folder stays as it was.
+// A refused entry or a failed commit leaves the whole folder as it was.
+TEST(EntryRulesFuzz, EveryEntryIsRefusedOrInstalledExactlyWhereItNames) {
+    std::mt19937 random(20261213);
+    const fs::path base = fs::temp_directory_path() / ("vq-fuzz-" + std::to_string(std::random_device()()));
+    const fs::path outside = base / "outside";
+    const fs::path folder = base / "program";
+    fs::create_directories(outside);
+    const int rounds = 2000;
+    int installed = 0;
+    int refused = 0;
+    for (int round = 0; round < rounds; ++round) {
+        fs::remove_all(folder);
+        fs::create_directories(folder / "Skin/default");
+        std::ofstream(folder / "Velquist.exe") << "old client";
+        std::ofstream(folder / "Skin/default/Skin.ini") << "old skin";
+        std::ofstream(folder / "taken") << "a file";
+        std::error_code ec;
+        fs::create_directory_symlink(folder / StagedUpdate::kStagingName / "files", folder / "inward", ec);
+        fs::create_directory_symlink(outside, folder / "outward", ec);
+        const Tree before = ReadTree(folder);
+
+        std::vector<std::string> entries;
+        for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) entries.push_back(RandomEntry(random));
+        std::string why;
+        for (const auto& e : entries) why += "[" + e + "] ";
+
+        StagedUpdate update(U8(folder));
+        ASSERT_TRUE(update.Begin()) << why;
+        const fs::path staging = P(update.StagingFolder()) / "files";
+        Tree expected = before;
+        bool accepted = true;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto staged = update.Add(entries[i]);
+            if (staged.status == StagedUpdate::Status::Skipped) continue;
+            if (staged.status != StagedUpdate::Status::Ready) {
+                accepted = false;
+                break;
+            }
+            ASSERT_TRUE(StrictlyInside(staging, P(staged.folder) / "x")) << why << staged.folder;
+            const fs::path file = P(staged.folder) / P(updater::EntryFileName(entries[i]));
+            ASSERT_TRUE(StrictlyInside(staging, file)) << why;
+            const std::string content = "content " + std::to_string(i);
+            std::ofstream(file, std::ios::binary) << content;
+            const std::string normal = updater::NormalEntry(entries[i]);
+            for (auto slash = normal.find('/'); slash != std::string::npos;
+                 slash = normal.find('/', slash + 1)) {
+                if (!expected.count(normal.substr(0, slash))) expected[normal.substr(0, slash)] = "<dir>";
+            }
+            expected[normal] = content;
+        }
+        const bool committed = accepted && update.Commit();
+        if (!accepted) update.Discard();
+        EXPECT_FALSE(fs::exists(folder / StagedUpdate::kStagingName)) << why;
+        if (committed) {
+            ++installed;
+            EXPECT_EQ(ReadTree(folder), expected) << why;
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].empty()) continue;
+                EXPECT_EQ(Slurp(folder / P(entries[i])), expected[updater::NormalEntry(entries[i])]) << why;
+            }
+        } else {
+            ++refused;
+            EXPECT_EQ(ReadTree(folder), before) << why;
+        }
+        EXPECT_TRUE(fs::is_empty(outside)) << why;
+        if (::testing::Test::HasFailure()) break;
+    }
+    fs::remove_all(base);
+    EXPECT_GT(installed, rounds / 20);
+    EXPECT_GT(refused, rounds / 20);
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+#include <csignal>
+#include <cstdlib>
+
+#include "KillSelf.h"
+
+void KillSelf() {
+    std::raise(SIGKILL);
+    std::_Exit(137);
+}

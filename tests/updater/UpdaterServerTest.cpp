@@ -1,0 +1,543 @@
+// The updater against servers and networks as users meet them: chunked, gzip and cut answers, lying
+// lengths, stalls, HTML pages, redirections, TLS and a proxy. Whatever the server does, the wizard reports
+// what happened and the program folder is the old install or the new one, never a mix.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QNetworkProxyFactory>
+#include <QProcess>
+#include <QPushButton>
+#include <QSslKey>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <memory>
+
+#include "DownloadControl.h"
+#include "LoggingProxy.h"
+#include "MessageBox.h"
+#include "NetworkRules.h"
+#include "ProgramFolder.h"
+#include "TestServer.h"
+#include "Twips.h"
+#include "WizardGeometry.h"
+#include "WizardTestSupport.h"
+#include "frmMain.h"
+#include "modHttpGet.h"
+
+using updater::frmMain;
+using wizardtest::Read;
+using wizardtest::Tree;
+
+namespace {
+
+const QString kList = QStringLiteral("/soft/Velquist/Velquist_ver.ini");
+const QString kFiles = QStringLiteral("/soft/Velquist/");
+const QString kPoorConnection = QStringLiteral("最新程序版本：网络连接不畅，请稍候");
+
+// What the user is left with.
+enum class Outcome {
+    NothingOffered,  // the check shows the poor-connection message; nothing is offered or fetched
+    Stalled,         // the download stops on page 2 with a message; the program folder is as it was
+    Installed,       // the finish page; the new files are in place
+};
+
+using Answers = QList<QPair<QString, TestServer::Answer>>;
+
+TestServer::Answer With(TestServer::Answer answer, void (*change)(TestServer::Answer&)) {
+    change(answer);
+    return answer;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(TestServer::Answer)
+Q_DECLARE_METATYPE(Outcome)
+
+class UpdaterServerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void serverBehaviour_data();
+    void serverBehaviour();
+    void bothRequestsAskForTheBodyAsStored();
+    void enterPressesTheFocusedButton();
+    void serverTextIsShownAsPlainText();
+    void frameMarginsCountOnlyWhenPlausible_data();
+    void frameMarginsCountOnlyWhenPlausible();
+    void interruptedDownloadIsClearedAtStart();
+    void httpsNeverIgnoresCertificateErrors_data();
+    void httpsNeverIgnoresCertificateErrors();
+    void systemProxyCarriesBothRequests();
+
+private:
+    QString Folder() const { return folder_->path(); }
+    QString ClientPath() const { return Folder() + "/" + clientName_; }
+    void OpenWizard();
+    // Runs the check against the list served and, when an update is offered, the download; returns what
+    // the user is left with.
+    Outcome RunUpdate();
+    QLabel* Label(const QString& name) const { return wizard_->findChild<QLabel*>(name); }
+    QPushButton* Button(const QString& name) const { return wizard_->findChild<QPushButton*>(name); }
+    QWidget* Page(int i) const { return wizard_->findChild<QWidget*>(QStringLiteral("Frame1(%1)").arg(i)); }
+    QString Status() const { return Label(QStringLiteral("Label2(1)"))->text(); }
+    // Makes a certificate with openssl: self-signed, or signed by the authority made first.
+    QString MakeCertificate(const QString& name, const QString& host, bool byAuthority);
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<QTemporaryDir> certificates_;
+    std::unique_ptr<TestServer> server_;
+    std::unique_ptr<frmMain> wizard_;
+    QString clientName_;
+};
+
+void UpdaterServerTest::initTestCase() {
+    wizardtest::WatchOutput();
+    velquist::Twips::SetPerPixelForTesting(15, 15);
+    clientName_ = QStringLiteral("VqTestClient%1").arg(QCoreApplication::applicationPid());
+    updater::SetClientExeNameForTesting(clientName_.toStdString());
+}
+
+void UpdaterServerTest::init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    QVERIFY(QFile::copy(QStringLiteral(VERSIONED_PROBE), ClientPath()));  // product version 1.2.0.7
+    QVERIFY(wizardtest::Write(Folder() + "/update", "old updater"));
+    QVERIFY(wizardtest::Write(Folder() + "/Skin/default/Skin.ini", "old skin"));
+    server_ = std::make_unique<TestServer>();
+    updater::SetProgramFolderForTesting(Folder().toStdString());
+    updater::SetPortalBaseForTesting(server_->Base().toStdString());
+    updater::SetHttpTimeoutForTesting(1000);
+    updater::DownloadControl::SetTransferTimeoutForTesting(1000);
+    velquist::MessageBox::ClearShown();
+}
+
+void UpdaterServerTest::cleanup() {
+    if (wizard_) {
+        velquist::MessageBox::SetNextAnswer(QMessageBox::Yes);
+        wizard_->close();
+        wizard_.reset();
+    }
+    server_.reset();
+    folder_.reset();
+    updater::SetExtraCaCertificatesForTesting({});
+    const QStringList output = wizardtest::TakeOutput();
+    QVERIFY2(output.isEmpty(), qPrintable(QStringLiteral("stray output: ") + output.join(QLatin1Char('\n'))));
+}
+
+void UpdaterServerTest::OpenWizard() {
+    wizard_ = std::make_unique<frmMain>();
+    wizard_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard_.get()));
+}
+
+Outcome UpdaterServerTest::RunUpdate() {
+    if (!wizard_) OpenWizard();
+    Button(QStringLiteral("cmdNext"))->click();
+    if (!Button(QStringLiteral("cmdNext"))->isVisible()) return Outcome::NothingOffered;
+    Button(QStringLiteral("cmdNext"))->click();
+    QTest::qWaitFor([this] { return Page(3)->isVisible() || wizard_->SequenceStalled(); }, 10000);
+    QTest::qWait(200);  // nothing further may happen
+    return Page(3)->isVisible() ? Outcome::Installed : Outcome::Stalled;
+}
+
+void UpdaterServerTest::serverBehaviour_data() {
+    QTest::addColumn<TestServer::Answer>("list");
+    QTest::addColumn<Answers>("files");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("status");
+
+    using S = TestServer;
+    const QByteArray list = "9.9.9.9\r\nupdate\r\nnew.bin";
+    const QByteArray big(300000, 'n');
+    const auto file = [](const S::Answer& answer) {
+        return Answers{{"update", S::Ok("new updater")}, {"new.bin", answer}};
+    };
+    const QString unexplained = QStringLiteral("不明错误");
+    const QString redirected = QStringLiteral("重定向");
+
+    // The rows of the fault report, each against the program folder's fingerprint.
+    QTest::newRow("gzip file cut halfway fails") << S::Ok(list) << file(With(S::Ok(big), [](S::Answer& a) {
+        a.gzip = true;
+        a.cutAt = S::Gzip(a.body).size() / 2;
+    })) << Outcome::Stalled << unexplained;
+    QTest::newRow("gzip version list cut halfway is no answer")
+        << With(S::Ok(list + "\r\n" + QByteArray(5000, 'x')),
+                [](S::Answer& a) {
+                    a.gzip = true;
+                    a.cutAt = S::Gzip(a.body).size() / 2;
+                })
+        << Answers{} << Outcome::NothingOffered << QString();
+    QTest::newRow("HTML 200 page is no list")
+        << With(S::Ok("<!DOCTYPE html>\n<html><body>\n<p>Welcome</p>\n</body></html>\n"),
+                [](S::Answer& a) { a.head.replace("application/octet-stream", "text/html"); })
+        << Answers{} << Outcome::NothingOffered << QString();
+    QTest::newRow("line 0 that is no version is no list")
+        << S::Ok("latest\r\nupdate") << Answers{} << Outcome::NothingOffered << QString();
+    QTest::newRow("list naming no file is no list")
+        << S::Ok("9.9.9.9") << Answers{} << Outcome::NothingOffered << QString();
+    QTest::newRow("file behind a redirect on the portal is fetched")
+        << S::Ok(list)
+        << Answers{{"update", S::Ok("new updater")},
+                   {"new.bin", S::Redirect("/soft/Velquist/real.bin")},
+                   {"real.bin", S::Ok("new file")}}
+        << Outcome::Installed << QStringLiteral("下载完成.");
+    QTest::newRow("file redirected to another host fails with code 2")
+        << S::Ok(list) << file(S::Redirect("http://localhost:{port}/soft/Velquist/real.bin"))
+        << Outcome::Stalled << redirected;
+    QTest::newRow("file redirected from http to https fails with code 2")
+        << S::Ok(list) << file(S::Redirect("https://127.0.0.1:{port}/soft/Velquist/real.bin"))
+        << Outcome::Stalled << redirected;
+    QTest::newRow("file in a redirect loop fails with code 2")
+        << S::Ok(list)
+        << Answers{{"update", S::Ok("new updater")},
+                   {"new.bin", S::Redirect("/soft/Velquist/loop.bin")},
+                   {"loop.bin", S::Redirect("/soft/Velquist/new.bin")}}
+        << Outcome::Stalled << redirected;
+    QTest::newRow("list redirected to another host is no answer")
+        << S::Redirect("http://localhost:{port}/soft/Velquist/Velquist_ver.ini") << Answers{}
+        << Outcome::NothingOffered << QString();
+    QTest::newRow("list in a redirect loop is no answer")
+        << S::Redirect("/soft/Velquist/Velquist_ver.ini") << Answers{} << Outcome::NothingOffered
+        << QString();
+    QTest::newRow("list through a chain of three redirects")
+        << S::Redirect("/soft/Velquist/one.ini")
+        << Answers{{"one.ini", S::Redirect("/soft/Velquist/two.ini")},
+                   {"two.ini", S::Redirect("/soft/Velquist/three.ini")},
+                   {"three.ini", S::Ok(list)},
+                   {"update", S::Ok("new updater")},
+                   {"new.bin", S::Ok("new file")}}
+        << Outcome::Installed << QStringLiteral("下载完成.");
+    QTest::newRow("entry naming the staging folder is refused")
+        << S::Ok("9.9.9.9\r\nupdate\r\n./.update-staging/files/x")
+        << Answers{{"update", S::Ok("new updater")}} << Outcome::Stalled
+        << QStringLiteral("文件路径无效，已停止更新：./.update-staging/files/x");
+
+    // The server's ways of answering.
+    QTest::newRow("chunked file arrives whole")
+        << S::Ok(list) << file(With(S::Ok(big), [](S::Answer& a) { a.chunked = true; })) << Outcome::Installed
+        << QStringLiteral("下载完成.");
+    QTest::newRow("chunked file without its last chunk fails") << S::Ok(list)
+                                                               << file(With(S::Ok(big),
+                                                                            [](S::Answer& a) {
+                                                                                a.chunked = true;
+                                                                                a.cutAt = 100000;
+                                                                            }))
+                                                               << Outcome::Stalled << unexplained;
+    QTest::newRow("gzip file the server sends unasked fails")
+        << S::Ok(list) << file(With(S::Ok(big), [](S::Answer& a) { a.gzip = true; })) << Outcome::Stalled
+        << unexplained;
+    QTest::newRow("file cut at a byte fails")
+        << S::Ok(list) << file(With(S::Ok(big), [](S::Answer& a) { a.cutAt = 123457; })) << Outcome::Stalled
+        << unexplained;
+    // HTTP ends a body at its Content-Length; what a server sends after it is not part of the file.
+    QTest::newRow("bytes after the Content-Length are not taken")
+        << S::Ok(list)
+        << file(With(S::Ok(big + "tail"), [](S::Answer& a) { a.announcedLength = a.body.size() - 4; }))
+        << Outcome::Installed << QStringLiteral("下载完成.");
+    QTest::newRow("file shorter than its Content-Length fails")
+        << S::Ok(list)
+        << file(With(S::Ok(big), [](S::Answer& a) { a.announcedLength = a.body.size() + 1000; }))
+        << Outcome::Stalled << unexplained;
+    QTest::newRow("list shorter than its Content-Length is no answer")
+        << With(S::Ok(list), [](S::Answer& a) { a.announcedLength = a.body.size() + 10; }) << Answers{}
+        << Outcome::NothingOffered << QString();
+    QTest::newRow("stalled file fails after the time-out") << S::Ok(list)
+                                                           << file(With(S::Ok(big),
+                                                                        [](S::Answer& a) {
+                                                                            a.pauseAfter = 1000;
+                                                                            a.pauseMs = 5000;
+                                                                            a.cutOff = true;
+                                                                        }))
+                                                           << Outcome::Stalled << unexplained;
+}
+
+void UpdaterServerTest::serverBehaviour() {
+    QFETCH(TestServer::Answer, list);
+    QFETCH(Answers, files);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, status);
+
+    const auto port = QByteArray::number(server_->Port());
+    list.head.replace("{port}", port);
+    server_->Set(kList, list);
+    for (auto [path, answer] : files) {
+        answer.head.replace("{port}", port);
+        server_->Set(kFiles + path, answer);
+    }
+    const auto before = Tree(Folder());
+    const Outcome got = RunUpdate();
+    QCOMPARE(int(got), int(outcome));
+    switch (outcome) {
+        case Outcome::NothingOffered:
+            QCOMPARE(Label(QStringLiteral("Label1(4)"))->text(), kPoorConnection);
+            QVERIFY(wizard_->ListLines().empty());
+            for (const QString& request : server_->Requests()) {
+                QVERIFY2(
+                    !request.contains(QStringLiteral("update")) && !request.contains(QStringLiteral(".bin")),
+                    qPrintable(request));
+            }
+            QCOMPARE(Tree(Folder()), before);
+            break;
+        case Outcome::Stalled:
+            QCOMPARE(Status(), status);
+            QVERIFY(Page(2)->isVisible());
+            QVERIFY(Button(QStringLiteral("cmdCancel"))->isVisible());
+            QCOMPARE(Tree(Folder()), before);
+            break;
+        case Outcome::Installed:
+            QCOMPARE(Status(), status);
+            QCOMPARE(Read(Folder() + "/update"), QByteArray("new updater"));
+            if (QFileInfo::exists(Folder() + "/new.bin")) {
+                const QByteArray got = Read(Folder() + "/new.bin");
+                QVERIFY(got == "new file" || got == QByteArray(300000, 'n'));
+            }
+            QVERIFY(!QFileInfo::exists(Folder() + "/.update-staging"));
+            break;
+    }
+}
+
+void UpdaterServerTest::bothRequestsAskForTheBodyAsStored() {
+    server_->Set(kList, TestServer::Ok("9.9.9.9\r\nupdate"));
+    server_->Set(kFiles + "update", TestServer::Ok("new updater"));
+    QCOMPARE(int(RunUpdate()), int(Outcome::Installed));
+    const auto heads = server_->RequestHeads();
+    QCOMPARE(heads.size(), 2);
+    for (const QByteArray& head : heads) {
+        QVERIFY2(head.toLower().contains("\r\naccept-encoding: identity"), head.constData());
+    }
+}
+
+void UpdaterServerTest::enterPressesTheFocusedButton() {
+    server_->Set(kList, TestServer::Ok("9.9.9.9\r\nupdate"));
+    server_->Set(kFiles + "update", TestServer::Ok("new updater"));
+    OpenWizard();
+    // Tab to Close on the welcome page: Enter presses Close (which asks), not Next.
+    Button(QStringLiteral("cmdCancel"))->setFocus(Qt::TabFocusReason);
+    velquist::MessageBox::SetNextAnswer(QMessageBox::No);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(velquist::MessageBox::LastShown());
+    QCOMPARE(wizard_->Step(), 0);
+    QVERIFY(Page(0)->isVisible());
+    QVERIFY(server_->Requests().isEmpty());
+
+    // Focus on no button: the default button, Next, takes Enter.
+    Button(QStringLiteral("cmdCancel"))->clearFocus();
+    velquist::MessageBox::ClearShown();
+    QTest::keyClick(wizard_.get(), Qt::Key_Return);
+    QCOMPARE(wizard_->Step(), 1);
+    QVERIFY(!velquist::MessageBox::LastShown());
+    QVERIFY(Button(QStringLiteral("cmdNext"))->hasFocus());
+
+    // Next, focused on the offer, takes Enter; Finish takes it on the finish page.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 10000);
+    QVERIFY(Button(QStringLiteral("cmdOK"))->isDefault());
+    QSignalSpy ended(wizard_.get(), &frmMain::Ended);
+    Button(QStringLiteral("cmdOK"))->clearFocus();
+    QTest::keyClick(wizard_.get(), Qt::Key_Return);
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!velquist::MessageBox::LastShown());
+}
+
+void UpdaterServerTest::serverTextIsShownAsPlainText() {
+    // An entry full of markup (refused for its ":"), shown in the status line and its tooltip.
+    const QByteArray entry = "<b><font color=red>big:x";
+    server_->Set(kList, TestServer::Ok("9.9.9.9\r\n" + entry));
+    QCOMPARE(int(RunUpdate()), int(Outcome::Stalled));
+    const QString expected = QStringLiteral("文件路径无效，已停止更新：") + QString::fromUtf8(entry);
+    QCOMPARE(Status(), expected);
+    for (QLabel* label : wizard_->findChildren<QLabel*>()) {
+        if (label->objectName() == QLatin1String("Picture1")) continue;  // the banner picture
+        QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+    }
+    QTextDocument shown;
+    const QString tip = Label(QStringLiteral("Label2(1)"))->toolTip();
+    if (Qt::mightBeRichText(tip)) {
+        shown.setHtml(tip);
+    } else {
+        shown.setPlainText(tip);
+    }
+    QCOMPARE(shown.toPlainText(), expected);
+}
+
+void UpdaterServerTest::frameMarginsCountOnlyWhenPlausible_data() {
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QSize>("inner");
+    const QSize none(-1, -1);
+    QTest::newRow("no frame yet") << QMargins(0, 0, 0, 0) << QSize(489, 320);
+    QTest::newRow("openbox frame") << QMargins(1, 22, 1, 5) << QSize(487, 293);
+    QTest::newRow("negative margins while mapping") << QMargins(-488, -319, 0, 0) << none;
+    QTest::newRow("one negative margin") << QMargins(4, -1, 4, 4) << none;
+    QTest::newRow("margins as wide as half the window") << QMargins(122, 20, 123, 4) << none;
+    QTest::newRow("margins as tall as half the window") << QMargins(4, 100, 4, 60) << none;
+}
+
+void UpdaterServerTest::frameMarginsCountOnlyWhenPlausible() {
+    QFETCH(QMargins, frame);
+    QFETCH(QSize, inner);
+    const auto got = updater::InnerSizeForOuter(QSize(489, 320), frame);
+    QCOMPARE(got.value_or(QSize(-1, -1)), inner);
+}
+
+void UpdaterServerTest::interruptedDownloadIsClearedAtStart() {
+    // What a run killed during its download leaves: a staging folder without a journal.
+    QVERIFY(wizardtest::Write(Folder() + "/.update-staging/files/update.Xk3fQ2", "half a file"));
+    const auto before = Tree(Folder());
+    QVERIFY(before.contains(QStringLiteral(".update-staging")));
+    OpenWizard();
+    QVERIFY(!QFileInfo::exists(Folder() + "/.update-staging"));
+    auto expected = before;
+    expected.remove(QStringLiteral(".update-staging"));
+    expected.remove(QStringLiteral(".update-staging/files"));
+    expected.remove(QStringLiteral(".update-staging/files/update.Xk3fQ2"));
+    QCOMPARE(Tree(Folder()), expected);
+}
+
+QString UpdaterServerTest::MakeCertificate(const QString& name, const QString& host, bool byAuthority) {
+    const QString dir = certificates_->path() + "/";
+    const auto run = [](const QStringList& arguments) {
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), arguments);
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+            qWarning("openssl %s: %s", qPrintable(arguments.join(' ')),
+                     openssl.readAllStandardError().constData());
+            return false;
+        }
+        return true;
+    };
+    const QStringList key = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+    if (!byAuthority) {
+        if (!run(QStringList{"req", "-x509"} + key +
+                 QStringList{"-keyout", dir + name + ".key", "-out", dir + name + ".crt", "-days", "2",
+                             "-subj", "/CN=" + host, "-addext", "subjectAltName=DNS:" + host}))
+            return {};
+        return dir + name;
+    }
+    {
+        QFile ext(dir + name + ".ext");
+        ext.open(QIODevice::WriteOnly);
+        ext.write(("subjectAltName=DNS:" + host + "\n").toUtf8());
+    }
+    if (!run(QStringList{"req", "-new"} + key +
+             QStringList{"-keyout", dir + name + ".key", "-out", dir + name + ".csr", "-subj",
+                         "/CN=" + host}) ||
+        !run({"x509", "-req", "-in", dir + name + ".csr", "-CA", dir + "authority.crt", "-CAkey",
+              dir + "authority.key", "-CAcreateserial", "-out", dir + name + ".crt", "-days", "2", "-extfile",
+              dir + name + ".ext"}))
+        return {};
+    return dir + name;
+}
+
+void UpdaterServerTest::httpsNeverIgnoresCertificateErrors_data() {
+    QTest::addColumn<QString>("certificate");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("self-signed certificate is refused") << "self" << false;
+    QTest::newRow("certificate for another host is refused") << "other" << false;
+    QTest::newRow("certificate from a trusted authority works") << "good" << true;
+}
+
+void UpdaterServerTest::httpsNeverIgnoresCertificateErrors() {
+    QFETCH(QString, certificate);
+    QFETCH(bool, trusted);
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) {
+        QFAIL("openssl is missing: install the Debian package openssl (scripts/install-deps)");
+    }
+    if (!certificates_) {
+        certificates_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(
+            !MakeCertificate(QStringLiteral("authority"), QStringLiteral("Velquist Test Authority"), false)
+                 .isEmpty());
+        QVERIFY(!MakeCertificate(QStringLiteral("self"), QStringLiteral("localhost"), false).isEmpty());
+        QVERIFY(
+            !MakeCertificate(QStringLiteral("other"), QStringLiteral("other.velquist.test"), true).isEmpty());
+        QVERIFY(!MakeCertificate(QStringLiteral("good"), QStringLiteral("localhost"), true).isEmpty());
+    }
+    const QString path = certificates_->path() + "/" + certificate;
+    const auto cert = QSslCertificate::fromPath(path + ".crt");
+    QCOMPARE(cert.size(), 1);
+    QFile keyFile(path + ".key");
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const QSslKey key(&keyFile, QSsl::Ec);
+    QVERIFY(!key.isNull());
+    // The authority is trusted in every row: only a certificate it signed for this host may pass.
+    updater::SetExtraCaCertificatesForTesting(
+        QSslCertificate::fromPath(certificates_->path() + "/authority.crt"));
+
+    auto tls = std::make_unique<TestServer>(cert.first(), key);
+    updater::SetPortalBaseForTesting(tls->Base().toStdString());
+    tls->Set(kList, TestServer::Ok("9.9.9.9\r\nupdate"));
+    tls->Set(kFiles + "update", TestServer::Ok("new updater"));
+    const auto before = Tree(Folder());
+
+    // The download on its own, against the same server.
+    updater::DownloadControl dl;
+    QSignalSpy failed(&dl, &updater::DownloadControl::DownloadFailed);
+    QSignalSpy completed(&dl, &updater::DownloadControl::DownloadCompleted);
+    QTemporaryDir target;
+    dl.SetDownloadUrl(tls->Base() + kFiles + "update");
+    dl.SetDownloadFolder(target.path());
+    dl.StartDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(failed.size() + completed.size() == 1, 10000);
+    QCOMPARE(completed.size(), trusted ? 1 : 0);
+    if (!trusted) QCOMPARE(failed.first().first().toInt(), int(updater::DownloadControl::kUnexplained));
+
+    const Outcome got = RunUpdate();
+    if (trusted) {
+        QCOMPARE(int(got), int(Outcome::Installed));
+        QCOMPARE(Read(Folder() + "/update"), QByteArray("new updater"));
+    } else {
+        QCOMPARE(int(got), int(Outcome::NothingOffered));
+        QCOMPARE(Label(QStringLiteral("Label1(4)"))->text(), kPoorConnection);
+        QCOMPARE(Tree(Folder()), before);
+    }
+    wizard_.reset();
+    tls.reset();
+}
+
+void UpdaterServerTest::systemProxyCarriesBothRequests() {
+    // The portal by a name that is not a loopback address (Qt never proxies those) and that needs no name
+    // lookup: the proxy alone knows where it is.
+    LoggingProxy proxy;
+    const QByteArray savedHttp = qgetenv("http_proxy");
+    const QByteArray savedNo = qgetenv("no_proxy");
+    qputenv("http_proxy", proxy.Address().toUtf8());
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
+    const QString portal = QStringLiteral("http://portal.velquist.invalid:%1").arg(server_->Port());
+    updater::SetPortalBaseForTesting(portal.toStdString());
+    server_->Set(kList, TestServer::Ok("9.9.9.9\r\nupdate"));
+    server_->Set(kFiles + "update", TestServer::Ok("new updater"));
+
+    OpenWizard();  // the wizard takes the system's proxy settings
+    const auto proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(portal)));
+    const bool proxied = !proxies.isEmpty() && proxies.first().type() == QNetworkProxy::HttpProxy;
+    if (proxied) {
+        QCOMPARE(int(RunUpdate()), int(Outcome::Installed));
+        QCOMPARE(Read(Folder() + "/update"), QByteArray("new updater"));
+    }
+    qputenv("http_proxy", savedHttp);
+    qputenv("no_proxy", savedNo);
+    // Checked before any request is made: without the proxy the name would be looked up.
+    QVERIFY2(proxied, "the system's proxy setting (http_proxy) was not taken");
+    const QStringList requests = proxy.Requests();
+    QCOMPARE(requests.size(), 2);
+    QVERIFY2(requests[0].startsWith("GET " + portal + kList + "?rNum="), qPrintable(requests[0]));
+    QCOMPARE(requests[1], "GET " + portal + kFiles + "update");
+}
+
+int main(int argc, char* argv[]) {
+    wizardtest::UseTemporaryHome();
+    QApplication app(argc, argv);
+    UpdaterServerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "UpdaterServerTest.moc"

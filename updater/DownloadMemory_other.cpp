@@ -1,0 +1,7 @@
+#include "DownloadMemory.h"
+
+namespace updater {
+
+void KeepDownloadBuffersForReuse() {}
+
+}  // namespace updater

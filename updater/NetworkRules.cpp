@@ -1,0 +1,82 @@
+#include "NetworkRules.h"
+
+#include <QLoggingCategory>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QUrl>
+
+namespace updater {
+
+Q_LOGGING_CATEGORY(lcNetwork, "velquist.updater.network", QtWarningMsg)
+
+namespace {
+
+QList<QSslCertificate>& ExtraCaCertificates() {
+    static QList<QSslCertificate> certificates;
+    return certificates;
+}
+
+}  // namespace
+
+void PrepareRequest(QNetworkRequest& request) {
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QVariant::fromValue(QNetworkRequest::ManualRedirectPolicy));
+    if (!ExtraCaCertificates().isEmpty()) {
+        QSslConfiguration tls = request.sslConfiguration();
+        tls.addCaCertificates(ExtraCaCertificates());
+        request.setSslConfiguration(tls);
+    }
+}
+
+bool AllowRedirect(const QUrl& from, const QUrl& to) {
+    const int defaultPort = from.scheme() == QLatin1String("https") ? 443 : 80;
+    return to.isValid() && to.scheme() == from.scheme() &&
+           to.host().compare(from.host(), Qt::CaseInsensitive) == 0 &&
+           to.port(defaultPort) == from.port(defaultPort);
+}
+
+std::optional<QUrl> AllowedRedirectTarget(const QNetworkReply* reply) {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
+        return std::nullopt;
+    // Qt's parsed header drops relative addresses, which servers send as often as absolute ones.
+    const QUrl location = QUrl::fromEncoded(reply->rawHeader("Location").trimmed());
+    if (!location.isValid() || location.isEmpty()) return std::nullopt;
+    const QUrl target = reply->url().resolved(location);
+    if (!AllowRedirect(reply->url(), target)) {
+        qCDebug(lcNetwork) << "redirection refused:" << reply->url() << "to" << target;
+        return std::nullopt;
+    }
+    return target;
+}
+
+bool BodyIsComplete(const QNetworkReply* reply, qint64 received) {
+    if (reply->error() != QNetworkReply::NoError) {
+        qCDebug(lcNetwork) << "incomplete answer:" << reply->url() << reply->errorString();
+        return false;
+    }
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") {
+        qCDebug(lcNetwork) << "answer in an encoding that was not asked for:" << reply->url() << encoding;
+        return false;
+    }
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() != received) {
+        qCDebug(lcNetwork) << "answer of" << received << "bytes, announced" << length.toLongLong() << ":"
+                           << reply->url();
+        return false;
+    }
+    return true;
+}
+
+void UseSystemProxySettings() { QNetworkProxyFactory::setUseSystemConfiguration(true); }
+
+void SetExtraCaCertificatesForTesting(const QList<QSslCertificate>& certificates) {
+    ExtraCaCertificates() = certificates;
+}
+
+}  // namespace updater
