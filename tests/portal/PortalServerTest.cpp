@@ -4,9 +4,13 @@
 #include <httplib.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "PortalProcess.h"
 
@@ -204,7 +208,13 @@ TEST_F(DemoPortal, QuitAfterEndsTheServerWhichLoggedEachRequest) {
     client.Get("/vlq_client.php?do=ad");
     client.Get("/nothing-here");
     EXPECT_EQ(probe.Stop(false), 0);
-    EXPECT_EQ(probe.Output(), "GET /vlq_client.php?do=ad 200\nGET /nothing-here 404\n");
+    // Each request comes on a connection of its own, served by its own thread, which logs once it has
+    // answered: the two lines may stand in either order.
+    std::vector<std::string> lines;
+    std::istringstream log(probe.Output());
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"GET /nothing-here 404", "GET /vlq_client.php?do=ad 200"}));
 }
 
 }  // namespace
