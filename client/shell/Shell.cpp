@@ -114,7 +114,7 @@ void Shell::ShowMainWindow() {
 }
 
 void Shell::HideMainWindow() {
-    if (main_ != nullptr) main_->hide();
+    if (main_ != nullptr) main_->HideToTray();
 }
 
 void Shell::OpenOutside(const QString& address) {
