@@ -363,7 +363,9 @@ void frmMain::HideToTray() {
     }
 }
 
-void frmMain::SetTrayAvailableForTesting(std::optional<bool> available) { g_trayAvailableForTesting = available; }
+void frmMain::SetTrayAvailableForTesting(std::optional<bool> available) {
+    g_trayAvailableForTesting = available;
+}
 
 bool frmMain::IsOver(const QWidget& control, QPoint position) {
     const double x = Twips::FromPixelsX(position.x());
