@@ -272,6 +272,13 @@ void FrmMainTest::valueNamingASubFolderLoadsFromIt() {
     MakeWindow(false);
     QCOMPARE(Control("picWinBtn4")->size(), QSize(44, 18));
     QCOMPARE(ColorShown(Control("picWinBtn4")), QColor(Qt::darkYellow));
+    // Skins are made where file names ignore letter case: "Buttons\Close.PNG" names buttons/close.png.
+    window_.reset();
+    skin_->WriteIni(QStringLiteral("16777215"), QStringLiteral("ToolBox"),
+                    {{QStringLiteral("CloseImage"), QStringLiteral("Buttons\\Close.PNG")}});
+    MakeWindow(false);
+    QCOMPARE(Control("picWinBtn4")->size(), QSize(44, 18));
+    QCOMPARE(ColorShown(Control("picWinBtn4")), QColor(Qt::darkYellow));
 }
 
 void FrmMainTest::brokenSkinLeavesAUsableWindow_data() {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <cstdlib>
 
+#include "LogCategories.h"
 #include "Twips.h"
 #include "WebBrowser.h"
 #include "frmMain.h"
@@ -58,6 +59,7 @@ void PrepareEnvironment() {
 
 void AfterApplication() {
     WebBrowser::SetEngineEnabledForTesting(false);
+    InstallFailureTraceLogging();
     // The offscreen platform has no notification area; the tray's own tests say when there is none.
     frmMain::SetTrayAvailableForTesting(true);
     Twips::SetPerPixelForTesting(15, 15);
