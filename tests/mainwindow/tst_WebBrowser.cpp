@@ -38,6 +38,7 @@ private slots:
 
 void WebBrowserTest::sandboxIsOffOnlyForRoot() {
     const QByteArray saved = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     PrepareWebEngineEnvironment(false);
     QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--disable-gpu --log-level=3"));
