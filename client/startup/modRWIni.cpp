@@ -17,8 +17,15 @@ const ini::AnsiCodec kSystemCodec{&AnsiToUtf8, &Utf8ToAnsi};
 }  // namespace
 
 std::string ReadIni(const std::string& section, const std::string& key, const std::string& file) {
-    const std::optional<std::string> bytes = platform::ReadFileBytes(platform::ResolveExistingPath(file));
-    if (!bytes) return {};
+    const std::string path = platform::ResolveExistingPath(file);
+    const std::optional<std::string> bytes = platform::ReadFileBytes(path);
+    if (!bytes) {
+        // A missing file is no failure: it reads as the empty text by design.
+        if (platform::PathExists(path)) {
+            trace::Report(trace::Area::Settings, "cannot read " + path + ": " + platform::LastErrorText());
+        }
+        return {};
+    }
     const std::optional<std::string> value = ini::GetProfileString(*bytes, section, key, kSystemCodec);
     if (!value) return {};
     return ini::FitToBuffer(*value, ini::kReadBufferSize, kSystemCodec);
