@@ -41,7 +41,7 @@ std::string SkinFolder() { return ProgramPath("\\Skin\\" + SkinName + "\\"); }
 std::string SkinIniPath() { return SkinFolder() + "Skin.ini"; }
 
 std::string ConfigIniPath() {
-    const std::string user = UserConfigIniPath();
+    std::string user = UserConfigIniPath();
     if (!user.empty() && platform::PathExists(platform::ResolveExistingPath(user))) return user;
     return ProgramConfigIniPath();
 }
