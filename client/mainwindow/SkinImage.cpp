@@ -29,7 +29,8 @@ SkinPicture LoadSkinImage(const std::string& section, const std::string& key) {
     }
     SkinPicture picture;
     picture.key = QString::fromStdString(key);
-    picture.path = FromSystemText(SkinFolder() + tail);
+    // Skins are made where file names ignore letter case: "Close.PNG" names close.png.
+    picture.path = FromSystemText(platform::ResolveExistingPath(SkinFolder() + tail));
     QImageReader reader(picture.path);
     reader.setAutoTransform(true);
     const QImage image = reader.read();

@@ -11,7 +11,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
-#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -20,6 +19,8 @@
 
 #include <algorithm>
 
+#include "LogCategories.h"
+#include "PortalPage.h"
 #include "Twips.h"
 
 namespace velquist {
@@ -37,13 +38,6 @@ bool g_engineEnabled = true;
 // storage are written out before the process ends.
 QWebEngineProfile* g_profile = nullptr;
 int g_profileUsers = 0;
-
-// Only these schemes may leave the client for the system's browser from a page; anything else a page
-// asks for (file:, custom handlers) is not handed to the desktop.
-bool MayOpenOutside(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == "http" || scheme == "https" || scheme == "mailto");
-}
 
 void OfferDownload(QWebEngineDownloadRequest* download) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
@@ -98,11 +92,9 @@ QWebEngineView* WebBrowser::EnsureView() {
     ++g_profileUsers;
     view_ = new QWebEngineView(this);
     view_->setObjectName(QStringLiteral("view"));
-    auto* page = new QWebEnginePage(profile, view_);
-    connect(page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
-        // Not opened in the page: declining leaves the page where it was.
-        if (MayOpenOutside(request.requestedUrl())) OpenOutside(request.requestedUrl().toString());
-    });
+    auto* page = new PortalPage(profile, view_);
+    connect(page, &PortalPage::OutsideRequested, this,
+            [this](const QUrl& address) { OpenOutside(address.toString()); });
     view_->setPage(page);
     layout()->addWidget(view_);
     WatchForWheel(view_);
@@ -120,7 +112,8 @@ void WebBrowser::OpenOutside(const QString& address) {
         OpenOutsideHandler()(address);
         return;
     }
-    QDesktopServices::openUrl(QUrl(address));
+    if (!QDesktopServices::openUrl(QUrl(address)))
+        qCInfo(lcBrowser) << "the system could not open" << address;
 }
 
 void WebBrowser::Move(double left, double top, double width, double height) {

@@ -13,10 +13,11 @@ namespace velquist {
 // Pages are never tested for success; what the view shows on a failure is its own affair.
 //
 // All instances share one persistent profile in the user's data folder, so cookies (the portal login
-// included) survive a restart. Pages that ask for a new window (target=_blank links, window.open) are
-// opened in the system's browser; downloads are saved where the user chooses; F5 reloads and Ctrl+wheel
-// zooms. The view itself is created at the first navigation, so a control that never shows a page costs
-// nothing.
+// included) survive a restart. Pages reach the system only through what the user clicks: new windows
+// the user asked for (target=_blank links) open in the system's browser, and so do clicked mailto links;
+// everything else a page tries (other schemes, windows opened by scripts) is refused (PortalPage.h);
+// downloads are saved where the user chooses; F5 reloads and Ctrl+wheel zooms. The view itself is created at
+// the first navigation, so a control that never shows a page costs nothing.
 class WebBrowser : public QWidget {
     Q_OBJECT
 public:

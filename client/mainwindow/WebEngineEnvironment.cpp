@@ -17,7 +17,17 @@ void PrepareWebEngineEnvironment() {
 }
 
 void PrepareWebEngineEnvironment(bool runningAsRoot) {
-    if (runningAsRoot) qputenv("QTWEBENGINE_DISABLE_SANDBOX", QByteArrayLiteral("1"));
+    // The engine's own switch rather than QTWEBENGINE_DISABLE_SANDBOX, which announces itself on the
+    // console; and the engine's log lines (GPU fallbacks and the like) stay off the console too, unless
+    // the user's own flags choose a log level.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    auto add = [&flags](const QByteArray& flag) {
+        if (!flags.isEmpty()) flags += ' ';
+        flags += flag;
+    };
+    if (runningAsRoot && !flags.contains("--no-sandbox")) add(QByteArrayLiteral("--no-sandbox"));
+    if (!flags.contains("--log-level")) add(QByteArrayLiteral("--log-level=3"));
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
 }  // namespace velquist

@@ -3,8 +3,8 @@
 namespace velquist {
 
 // Called by main() before the QApplication exists: Chromium refuses to start its sandbox as root, so the
-// sandbox is switched off for a root process only (QTWEBENGINE_DISABLE_SANDBOX=1). Also keeps the engine's
-// start-up parameter list and the pages' console messages off the console.
+// sandbox is switched off for a root process only (--no-sandbox). Also keeps the engine's start-up
+// parameter list, its own log lines and the pages' console messages off the console.
 void PrepareWebEngineEnvironment();
 // The decision itself, given whether the process runs as root.
 void PrepareWebEngineEnvironment(bool runningAsRoot);

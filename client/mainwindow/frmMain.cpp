@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QWindow>
 
 #include <cmath>
@@ -347,6 +348,25 @@ void frmMain::ShowFromTray() {
     activateWindow();
 }
 
+namespace {
+
+std::optional<bool> g_trayAvailableForTesting;
+
+}  // namespace
+
+void frmMain::HideToTray() {
+    const bool trayAvailable = g_trayAvailableForTesting.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+    if (trayAvailable) {
+        hide();
+    } else {
+        showMinimized();
+    }
+}
+
+void frmMain::SetTrayAvailableForTesting(std::optional<bool> available) {
+    g_trayAvailableForTesting = available;
+}
+
 bool frmMain::IsOver(const QWidget& control, QPoint position) {
     const double x = Twips::FromPixelsX(position.x());
     const double y = Twips::FromPixelsY(position.y());
@@ -379,7 +399,7 @@ void frmMain::picWinBtn_Click(int index) {
             if (hooks_ != nullptr) hooks_->PopupMainMenuFromButton();
             break;
         case 1:
-            hide();
+            HideToTray();
             break;
         case 2:
             SetWindowsStatus(1);

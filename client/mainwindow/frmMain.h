@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "BorderlessFrame.h"
 
@@ -39,6 +40,11 @@ public:
 
     // Makes the window visible and active again, at the size and place it had.
     void ShowFromTray();
+    // Hides the window to the tray. Where the desktop has no notification area (nothing would bring the
+    // window back but a second start) the window is minimized instead.
+    void HideToTray();
+    // Replaces the system's answer to "is there a notification area?" for tests; nullopt restores it.
+    static void SetTrayAvailableForTesting(std::optional<bool> available);
 
     // Tab selection: opens tab n's portal page in the browser (again, when n is already selected), makes
     // n the selected tab and gives both tabs their pictures.

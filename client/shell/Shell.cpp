@@ -57,7 +57,7 @@ void Shell::PopupMainMenuFromTray() {
 }
 
 void Shell::CloseButton() {
-    if (!platform::FileExists(ProgramPath("\\config.ini"))) {
+    if (!platform::FileExists(ConfigIniPath())) {
         frmQuit dialog(DialogOwner());
         quit_ = &dialog;
         connect(&dialog, &frmQuit::HideMainWindowRequested, this, &Shell::HideMainWindow);
@@ -65,7 +65,7 @@ void Shell::CloseButton() {
         dialog.exec();
         return;
     }
-    if (ReadIni("Config", "CloseType", ProgramPath("\\Config.ini")) == "1") {
+    if (ReadIni("Config", "CloseType", ConfigIniPath()) == "1") {
         ExitProgram();
     } else {
         HideMainWindow();
@@ -114,7 +114,7 @@ void Shell::ShowMainWindow() {
 }
 
 void Shell::HideMainWindow() {
-    if (main_ != nullptr) main_->hide();
+    if (main_ != nullptr) main_->HideToTray();
 }
 
 void Shell::OpenOutside(const QString& address) {

@@ -57,7 +57,7 @@ frmMenu::frmMenu(Shell& shell) : QWidget(nullptr), shell_(shell) {
     mnuTrayQuit = mnuTray->addAction(QStringLiteral("退出(&Q)"));
     mnuTrayQuit->setObjectName(QStringLiteral("mnuTrayQuit"));
 
-    startChecked_ = ReadIni("CONFIG", "Startup", ProgramPath("\\config.ini")) == "1";
+    startChecked_ = ReadIni("CONFIG", "Startup", ConfigIniPath()) == "1";
     mnuSetStart->setChecked(startChecked_);
 }
 
@@ -106,16 +106,18 @@ void frmMenu::RunItem(QAction* item) {
 void frmMenu::mnuShow_Click() { shell_.ShowMainWindow(); }
 
 void frmMenu::mnuSetStart_Click() {
+    // The check mark shows what the system will do: when the entry could be neither written (machine-wide
+    // or, failing that, for this user) nor removed, Startup and the mark stay as they are.
     std::string startup;
     if (startChecked_) {
-        DeleteRegValue(platform::RootKey::LocalMachine, kRunKeyMenu, kRunValueName);
+        if (!DeleteAutostartValue(kRunKeyMenu)) return;
         startup = "0";
     } else {
         const std::string command = "\"" + ProgramPath("\\" + ClientExeName()) + " \"" + " /start";
-        SetRegValue(platform::RootKey::LocalMachine, kRunKeyMenu, kRunValueName, command, kRegSz);
+        if (!SetAutostartValue(kRunKeyMenu, command)) return;
         startup = "1";
     }
-    WriteIni("CONFIG", "Startup", startup, ProgramPath("\\config.ini"));
+    WriteConfigIni("CONFIG", "Startup", startup);
     startChecked_ = !startChecked_;
     mnuSetStart->setChecked(startChecked_);
 }

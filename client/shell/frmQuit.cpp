@@ -78,7 +78,7 @@ void frmQuit::cmdOK_Click() {
     if (chkAsk->isChecked()) {
         // Named as the presence test names it: where file names are case-sensitive, a file created as
         // "Config.ini" would not be found by it, and the dialog would keep asking.
-        WriteIni("Config", "CloseType", exit ? "1" : "0", ProgramPath("\\config.ini"));
+        WriteConfigIni("Config", "CloseType", exit ? "1" : "0");
     }
     if (exit) {
         emit ExitProgramRequested();

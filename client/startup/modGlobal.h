@@ -28,7 +28,13 @@ std::string UpdaterExeName();
 std::string SkinFolder();
 std::string SkinIniPath();
 
-// program folder + "\\config.ini".
+// The settings file in use: the per-user copy when it exists, otherwise program folder + "\\config.ini".
+// An installed program folder is read-only for users; their settings then live in the per-user copy.
 std::string ConfigIniPath();
+// program folder + "\\config.ini".
+std::string ProgramConfigIniPath();
+// The per-user copy: %LOCALAPPDATA%\Velquist\config.ini, $XDG_CONFIG_HOME/Velquist/config.ini; empty when
+// the user has no settings folder.
+std::string UserConfigIniPath();
 
 }  // namespace velquist

@@ -1,5 +1,6 @@
 #include "modShellLink.h"
 
+#include "FailureTrace.h"
 #include "platform/shelllink.h"
 
 namespace velquist {
@@ -20,7 +21,14 @@ void CreateShellLink(std::int32_t kind, const std::string& linkName, const std::
 
 void CreateShellLink(std::int32_t kind, const std::string& linkName, const std::string& target,
                      const ShellLinkMaker& maker) {
-    auto make = [&](const char* folder) { return maker(folder, linkName, target, "", true, kParent); };
+    auto make = [&](const char* folder) {
+        const std::int32_t made = maker(folder, linkName, target, "", true, kParent);
+        if (made == 0) {
+            trace::Report(trace::Area::Shortcuts,
+                          "no shortcut " + linkName + " to " + target + " in " + kParent + "\\" + folder);
+        }
+        return made;
+    };
     switch (kind) {
         case 1:
             if (make(kDesktopChinese) == 0) make(kDesktopEnglish);

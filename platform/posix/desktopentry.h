@@ -10,11 +10,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "atomicfile.h"
 
 namespace platform::desktop {
 
@@ -282,26 +286,17 @@ inline std::vector<std::string> SplitWindowsCommandLine(std::string_view line) {
     return argv;
 }
 
-// Writes the file in one step: a temporary file beside it, flushed, renamed over it.
+// Writes the file in one step through the one writer of the posix layer; an entry whose content and mode
+// are already what they should be is left untouched.
 inline bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) == mode &&
+        static_cast<std::size_t>(st.st_size) == bytes.size()) {
+        std::ifstream in(path, std::ios::binary);
+        std::string current((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in && current == bytes) return true;
     }
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    return posix::ReplaceFile(path, bytes, mode);
 }
 
 // Reads the key of the [Desktop Entry] group of a desktop file (the raw, still escaped value).

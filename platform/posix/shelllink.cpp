@@ -1,15 +1,18 @@
 // Shortcuts as executable desktop entries. The folder is taken relative to the Start menu's Programs
 // folder as on Windows and mapped onto the user's folders:
-//   "..\..\<name>"  -> ~/<name> (the desktop folder under its Chinese or English name)
+//   "..\..\<name>"  -> ~/<name> (the desktop folder under its Chinese or English name); for either
+//                     name the user's own desktop folder (XDG_DESKTOP_DIR in user-dirs.dirs) first
 //   "." and ".."    -> the applications folder ($XDG_DATA_HOME/applications, default ~/.local/share/...)
 //   "启动"          -> the autostart folder ($XDG_CONFIG_HOME/autostart, default ~/.config/autostart)
 // A shared (not private) shortcut goes to the first $XDG_DATA_DIRS / $XDG_CONFIG_DIRS folder instead; the
 // desktop is always the user's. The desktop folder must exist; the applications and autostart folders are
 // created when their parent exists, as desktops do on first use.
+#include <fstream>
 #include <string_view>
 #include <vector>
 
 #include "desktopentry.h"
+#include "platform/paths.h"
 #include "platform/shelllink.h"
 
 namespace platform {
@@ -29,6 +32,31 @@ std::vector<std::string> SplitFolder(std::string_view folder) {
     }
     if (!part.empty() && part != ".") parts.push_back(part);
     return parts;
+}
+
+// The user's own desktop folder: XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs, when it names an
+// existing folder other than the home itself (which means "no desktop").
+std::string UserDesktopFolder() {
+    const std::string config = desktop::XdgHome("XDG_CONFIG_HOME", ".config");
+    const std::string home = desktop::HomeFolder();
+    if (config.empty() || home.empty()) return {};
+    std::ifstream in(config + "/user-dirs.dirs");
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string_view prefix = "XDG_DESKTOP_DIR=\"";
+        if (line.compare(0, prefix.size(), prefix) != 0) continue;
+        const auto close = line.find('"', prefix.size());
+        if (close == std::string::npos) return {};
+        std::string value = line.substr(prefix.size(), close - prefix.size());
+        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/')) {
+            value = home + value.substr(5);
+        } else if (value.empty() || value.front() != '/') {
+            return {};
+        }
+        while (value.size() > 1 && value.back() == '/') value.pop_back();
+        return (value != home && desktop::IsDirectory(value)) ? value : std::string();
+    }
+    return {};
 }
 
 bool PlainName(const std::string& name) {
@@ -53,6 +81,10 @@ std::string ResolveFolder(const std::string& folder, bool isPrivate) {
         return desktop::EnsureLastLevel(autostart) ? autostart : std::string();
     }
     if (parts.size() == 3 && parts[0] == ".." && parts[1] == ".." && PlainName(parts[2])) {
+        // Either name of the desktop means the user's desktop folder where the user has set one.
+        if (parts[2] == "桌面" || desktop::EqualsIgnoreCase(parts[2], "Desktop")) {
+            if (std::string own = UserDesktopFolder(); !own.empty()) return own;
+        }
         std::string home = desktop::HomeFolder();
         std::string path = home + "/" + parts[2];
         return (!home.empty() && desktop::IsDirectory(path)) ? path : std::string();
@@ -66,14 +98,15 @@ std::string ResolveFolder(const std::string& folder, bool isPrivate) {
     return desktop::IsDirectory(path) ? path : std::string();
 }
 
-// An icon beside the program: "<name>.png" / ".svg" with the program's own name, or "icon.png".
+// An icon beside the program: "<name>.png" / ".svg" with the program's own name (in any letter case), or
+// "icon.png".
 std::string IconFor(const std::string& program) {
     std::filesystem::path p(program);
     std::string folder = p.parent_path().string();
     std::string stem = p.stem().string();
     for (const std::string& candidate :
          {folder + "/" + stem + ".png", folder + "/" + stem + ".svg", folder + "/icon.png"}) {
-        if (desktop::IsRegularFile(candidate)) return candidate;
+        if (std::string found = ResolveExistingPath(candidate); desktop::IsRegularFile(found)) return found;
     }
     return {};
 }

@@ -1,6 +1,9 @@
 #include "platform/paths.h"
 
 #include <windows.h>
+// clang-format off
+#include <shlobj.h>
+// clang-format on
 
 #include <string>
 #include <vector>
@@ -187,11 +190,54 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
             SetFileAttributesW(target.c_str(), (now & ~kKept) | (oldAttributes & kKept));
         }
     }
-    if (!ok) DeleteFileW(temp.c_str());
+    if (!ok) {
+        const DWORD error = GetLastError();
+        DeleteFileW(temp.c_str());
+        SetLastError(error);
+    }
     return ok;
 }
 
 std::string ResolveExistingPath(const std::string& path) { return path; }
+
+bool FolderAcceptsNewFiles(const std::string& folder) {
+    wchar_t probe[MAX_PATH + 1] = {};
+    if (GetTempFileNameW(WidePath(folder).c_str(), L"vqp", 0, probe) == 0) return false;
+    DeleteFileW(probe);
+    return true;
+}
+
+std::string UserSettingsFolder() {
+    wchar_t path[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+    return Narrow(path, CP_UTF8);
+}
+
+bool MakeFolders(const std::string& path) {
+    if (path.empty()) return false;
+    const std::wstring wide = WidePath(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const auto slash = path.find_last_of("\\/");
+    if (slash != std::string::npos && slash > 0) {
+        const std::string parent = path.substr(0, slash);
+        if (parent.back() != ':' && !MakeFolders(parent)) return false;
+    }
+    return CreateDirectoryW(wide.c_str(), nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+std::string LastErrorText() {
+    const DWORD error = GetLastError();
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = length > 0 ? Narrow(std::wstring_view(text, length), CP_UTF8) : std::string();
+    if (text != nullptr) LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    return "error " + std::to_string(error) + (message.empty() ? "" : ": " + message);
+}
 
 std::string Utf8ToAnsi(std::string_view utf8) { return Narrow(Widen(utf8, CP_UTF8), CP_ACP); }
 

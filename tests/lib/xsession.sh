@@ -15,6 +15,20 @@ xsession_cleanup() {
 # Background a process and have it stopped at exit.
 xsession_track() { xsession_pids+=("$1"); }
 
+# Fails, naming the package to install, when a tool the sessions use is missing.
+xsession_require() {
+    local pair tool package missing=()
+    for pair in Xvfb:xvfb openbox:openbox trayer:trayer xdotool:xdotool xwininfo:x11-utils xprop:x11-utils \
+        identify:imagemagick setpriv:util-linux python3:python3 "$@"; do
+        tool=${pair%%:*} package=${pair#*:}
+        command -v "$tool" >/dev/null 2>&1 || missing+=("$tool (install $package)")
+    done
+    if ((${#missing[@]} > 0)); then
+        echo "FAIL: missing tools: ${missing[*]}; scripts/install-deps installs them" >&2
+        exit 1
+    fi
+}
+
 xsession_start() {
     xsession_tmp=$(mktemp -d)
     trap xsession_cleanup EXIT

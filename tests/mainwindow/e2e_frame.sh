@@ -9,6 +9,7 @@ built=$1
 out=$2
 mkdir -p "$out"
 
+xsession_require
 xsession_start
 dir="$xsession_tmp/program"
 mkdir -p "$dir"
@@ -71,4 +72,12 @@ xdotool mousemove --sync 400 12 sleep 0.2 mousemove --sync 401 12 sleep 0.3 clic
 settle '[ "$x $y $w $h" = "$x0 $y0 980 615" ]' || fail "second double-click gave $x,$y ${w}x${h}"
 
 import -window root "$out/e2e_frame.png" 2>/dev/null || echo "note: no screenshot taken"
+
+echo "-- without a tray host the hide button minimizes: the window can still be reached"
+skin="$dir/Skin/default"
+width_of() { identify -format '%w' "$skin/$(grep -i "^$1=" "$skin/Skin.ini" | cut -d= -f2 | tr -d '\r')"; }
+min_x=$((x + w - 7 - $(width_of CloseImage) - $(width_of NormalImage) - $(width_of MinImage) / 2))
+xdotool mousemove --sync "$min_x" $((y + 8)) sleep 0.3 mousemove --sync $((min_x + 1)) $((y + 8)) click 1
+for _ in $(seq 50); do xprop -id "$win" WM_STATE 2>/dev/null | grep -q Iconic && break; sleep 0.1; done
+xprop -id "$win" WM_STATE | grep -q Iconic || fail "hide without a tray left the window $(xprop -id "$win" WM_STATE)"
 echo "frame e2e: all passed"

@@ -7,6 +7,7 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include "PortalPage.h"
 #include "TestEnvironment.h"
 #include "WebBrowser.h"
 #include "WebEngineEnvironment.h"
@@ -31,20 +32,22 @@ private slots:
     void sandboxIsOffOnlyForRoot();
     void noViewUntilTheFirstNavigation();
     void newWindowRequestsOpenInTheSystemBrowser();
+    void pageRequestsAreJudgedByScheme_data();
+    void pageRequestsAreJudgedByScheme();
 };
 
 void WebBrowserTest::sandboxIsOffOnlyForRoot() {
-    const QByteArray saved = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const QByteArray saved = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     PrepareWebEngineEnvironment(false);
-    QVERIFY(!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
+    QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--disable-gpu --log-level=3"));
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--log-level=0");
     PrepareWebEngineEnvironment(true);
-    QCOMPARE(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), QByteArray("1"));
-    if (saved.isNull()) {
-        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
-    } else {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", saved);
-    }
+    QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--log-level=0 --no-sandbox"));
+    // Not the variable that makes the engine announce it on the console.
+    QVERIFY(!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", saved);
 }
 
 void WebBrowserTest::noViewUntilTheFirstNavigation() {
@@ -80,10 +83,10 @@ void WebBrowserTest::newWindowRequestsOpenInTheSystemBrowser() {
         web.view()->setHtml(QStringLiteral("<html><body>portal</body></html>"),
                             QUrl(QStringLiteral("http://127.0.0.1:9/")));
         QVERIFY(loaded.wait(20000));
+        // A script opens nothing by itself, not even an http window (the clicks are tst_PageGuard's).
         web.view()->page()->runJavaScript(
             QStringLiteral("window.open('file:///etc/passwd');"
                            "window.open('http://127.0.0.1:9/company.php?id=3', '_blank');"));
-        QTRY_COMPARE_WITH_TIMEOUT(outside.size(), 1, 10000);
 
         // What the page writes to its console stays off the program's output.
         g_pageConsole.clear();
@@ -96,7 +99,7 @@ void WebBrowserTest::newWindowRequestsOpenInTheSystemBrowser() {
         QTest::qWait(200);
         qInstallMessageHandler(previous);
         QVERIFY2(g_pageConsole.isEmpty(), qPrintable(g_pageConsole.join(QLatin1Char('|'))));
-        QCOMPARE(outside.first(), QStringLiteral("http://127.0.0.1:9/company.php?id=3"));
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('|'))));
         QCOMPARE(web.view()->url(), QUrl(QStringLiteral("http://127.0.0.1:9/")));
 
         // Ctrl+wheel over the page zooms; a plain wheel does not.
@@ -121,6 +124,54 @@ void WebBrowserTest::newWindowRequestsOpenInTheSystemBrowser() {
         QTRY_VERIFY_WITH_TIMEOUT(started.count() >= 1, 10000);
     }
     WebBrowser::SetOpenOutsideHandlerForTesting({});
+}
+
+void WebBrowserTest::pageRequestsAreJudgedByScheme_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("newWindow");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("mainFrame");
+    QTest::addColumn<bool>("userInitiated");
+    QTest::addColumn<int>("verdict");
+    const int link = QWebEnginePage::NavigationTypeLinkClicked;
+    const int other = QWebEnginePage::NavigationTypeOther;
+    const int load = int(PageRequestVerdict::Load), outside = int(PageRequestVerdict::OpenOutside),
+              refuse = int(PageRequestVerdict::Refuse);
+    QTest::newRow("portal link stays in the page")
+        << "http://127.0.0.1:9/a" << false << link << true << true << load;
+    QTest::newRow("https too") << "HTTPS://portal.example/" << false << other << true << false << load;
+    QTest::newRow("file link in the page") << "file:///etc/passwd" << false << link << true << true << refuse;
+    QTest::newRow("smb link in the page") << "smb://host/share" << false << link << true << true << refuse;
+    QTest::newRow("custom scheme link") << "x-foo://run" << false << link << true << true << refuse;
+    QTest::newRow("clicked mailto goes to the system")
+        << "mailto:a@b.example" << false << link << true << true << outside;
+    QTest::newRow("scripted mailto does not")
+        << "mailto:a@b.example" << false << other << true << false << refuse;
+    QTest::newRow("mailto in a frame does not")
+        << "mailto:a@b.example" << false << link << false << true << refuse;
+    QTest::newRow("the program's blank page")
+        << "about:blank" << false << int(QWebEnginePage::NavigationTypeTyped) << true << false << load;
+    QTest::newRow("a script's blank page") << "about:blank" << false << other << true << false << refuse;
+    QTest::newRow("custom scheme in a frame") << "x-foo://run" << false << link << false << true << refuse;
+    QTest::newRow("a frame's inline page") << "about:blank" << false << other << false << false << load;
+    QTest::newRow("clicked new window") << "http://127.0.0.1:9/b" << true << 0 << true << true << outside;
+    QTest::newRow("scripted new window") << "http://127.0.0.1:9/b" << true << 0 << true << false << refuse;
+    QTest::newRow("clicked new window, file") << "file:///etc/passwd" << true << 0 << true << true << refuse;
+    QTest::newRow("clicked new window, mailto")
+        << "mailto:a@b.example" << true << 0 << true << true << outside;
+}
+
+void WebBrowserTest::pageRequestsAreJudgedByScheme() {
+    QFETCH(QString, url);
+    QFETCH(bool, newWindow);
+    QFETCH(int, type);
+    QFETCH(bool, mainFrame);
+    QFETCH(bool, userInitiated);
+    QFETCH(int, verdict);
+    const PageRequestVerdict got =
+        newWindow ? JudgeNewWindow(QUrl(url), userInitiated)
+                  : JudgeNavigation(QUrl(url), QWebEnginePage::NavigationType(type), mainFrame);
+    QCOMPARE(int(got), verdict);
 }
 
 int main(int argc, char** argv) {

@@ -272,6 +272,13 @@ void FrmMainTest::valueNamingASubFolderLoadsFromIt() {
     MakeWindow(false);
     QCOMPARE(Control("picWinBtn4")->size(), QSize(44, 18));
     QCOMPARE(ColorShown(Control("picWinBtn4")), QColor(Qt::darkYellow));
+    // Skins are made where file names ignore letter case: "Buttons\Close.PNG" names buttons/close.png.
+    window_.reset();
+    skin_->WriteIni(QStringLiteral("16777215"), QStringLiteral("ToolBox"),
+                    {{QStringLiteral("CloseImage"), QStringLiteral("Buttons\\Close.PNG")}});
+    MakeWindow(false);
+    QCOMPARE(Control("picWinBtn4")->size(), QSize(44, 18));
+    QCOMPARE(ColorShown(Control("picWinBtn4")), QColor(Qt::darkYellow));
 }
 
 void FrmMainTest::brokenSkinLeavesAUsableWindow_data() {
@@ -581,12 +588,21 @@ void FrmMainTest::buttonClicksReachTheirActions() {
     QTest::mouseClick(Control("picWinBtn3"), Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(w.Status(), 0);
     const QRect before = w.geometry();
+    frmMain::SetTrayAvailableForTesting(true);
     QTest::mouseClick(Control("picWinBtn1"), Qt::LeftButton, {}, QPoint(2, 2));
     QVERIFY(!w.isVisible());
     QVERIFY(!hooks_.calls.contains(QStringLiteral("Unload")));
     w.ShowFromTray();
     QVERIFY(w.isVisible());
     QTRY_COMPARE(w.geometry(), before);
+    // Without a notification area nothing could bring a hidden window back: it is minimized instead.
+    frmMain::SetTrayAvailableForTesting(false);
+    QTest::mouseClick(Control("picWinBtn1"), Qt::LeftButton, {}, QPoint(2, 2));
+    frmMain::SetTrayAvailableForTesting(std::nullopt);
+    QVERIFY(w.isVisible());
+    QVERIFY(w.isMinimized());
+    w.ShowFromTray();
+    QVERIFY(!w.isMinimized());
     QCOMPARE(w.web().RequestedAddress(), kBase + QStringLiteral("/vlq_client.php"));
 }
 

@@ -9,8 +9,10 @@
 #include <unistd.h>
 #include <cstdlib>
 
+#include "LogCategories.h"
 #include "Twips.h"
 #include "WebBrowser.h"
+#include "frmMain.h"
 #include "modGlobal.h"
 
 namespace velquist::test {
@@ -57,6 +59,9 @@ void PrepareEnvironment() {
 
 void AfterApplication() {
     WebBrowser::SetEngineEnabledForTesting(false);
+    InstallFailureTraceLogging();
+    // The offscreen platform has no notification area; the tray's own tests say when there is none.
+    frmMain::SetTrayAvailableForTesting(true);
     Twips::SetPerPixelForTesting(15, 15);
     SkinName = "default";
     SelectedTab = 1;

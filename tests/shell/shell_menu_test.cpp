@@ -59,6 +59,7 @@ private slots:
     void checkMarkIsReadOnceAtFirstUse();
     void toggleWritesRunValueThenStartup_data();
     void toggleWritesRunValueThenStartup();
+    void toggleTakesEffectOrChangesNothing();
     void buttonHidesShowItemAndTrayShowsIt();
     void trayGestures();
     void linksOpenOutsideAndKeepMainPage();
@@ -199,6 +200,48 @@ void ShellMenuTest::toggleWritesRunValueThenStartup() {
             QVERIFY(!value.has_value());
         }
     }
+}
+
+// Where the machine-wide entry cannot be written the user's own takes its place; where neither can, the
+// check mark and Startup stay as they were and the failure leaves a trace in velquist.autostart.
+void ShellMenuTest::toggleTakesEffectOrChangesNothing() {
+    const QString folder = test::NewProgramFolder(QStringLiteral("fallback"), false);
+    test::WriteFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=0\r\n");
+    const QByteArray machine = qgetenv("XDG_CONFIG_DIRS");
+    const QByteArray user = qgetenv("XDG_CONFIG_HOME");
+    const QString userEntry = QString::fromLocal8Bit(user) + QStringLiteral("/autostart/Velquist.desktop");
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(folder) + "/no-such/xdg");
+
+    Shell shell;
+    Choice choice{QStringLiteral("mnuSetStart")};
+    ChooseNext(choice);
+    shell.PopupMainMenuFromTray();
+    QVERIFY(shell.menu().mnuSetStart->isChecked());
+    QCOMPARE(ReadIni("CONFIG", "Startup", ConfigIniPath()), std::string("1"));
+    QVERIFY(QFile::exists(userEntry));
+    shell.PopupMainMenuFromTray();
+    QVERIFY(!shell.menu().mnuSetStart->isChecked());
+    QVERIFY(!QFile::exists(userEntry));
+
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder) + "/no-such/config");
+    static QStringList traces;
+    traces.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("velquist.*.info=true"));
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
+            if (QLatin1String(context.category).startsWith(QLatin1String("velquist."))) {
+                traces << QLatin1String(context.category) + QLatin1Char(' ') + message;
+            }
+        });
+    shell.PopupMainMenuFromTray();
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    qputenv("XDG_CONFIG_HOME", user);
+    qputenv("XDG_CONFIG_DIRS", machine);
+    QVERIFY(!shell.menu().mnuSetStart->isChecked());
+    QCOMPARE(ReadIni("CONFIG", "Startup", ConfigIniPath()), std::string("0"));
+    QVERIFY2(!traces.isEmpty() && traces.first().startsWith(QLatin1String("velquist.autostart ")),
+             qPrintable(traces.join(QLatin1Char('|'))));
 }
 
 void ShellMenuTest::buttonHidesShowItemAndTrayShowsIt() {

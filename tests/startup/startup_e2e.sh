@@ -7,6 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/xsession.sh"
 built=$1
 
+xsession_require
 xsession_start --tray
 autostart="$XDG_CONFIG_DIRS/autostart"
 mkdir -p "$autostart"
@@ -42,7 +43,7 @@ rm -f "$autostart/Velquist.desktop"
 
 echo "-- first start with arguments: main window of 980 x 615, settings and autostart written"
 dir=$(new_program_folder full)
-"$dir/Velquist" " /start" &
+"$dir/Velquist" " /start" 2>"$xsession_tmp/first.out" >&2 &
 first=$!
 win=$(xsession_wait_window '^Orrinda$' 60) || fail "no main window"
 read -r x y w h <<<"$(xsession_geometry "$win")"
@@ -75,4 +76,6 @@ echo "-- a termination request ends the client through its normal exit"
 kill -TERM "$first"
 xsession_wait_exit "$first" 20 || fail "client did not end on SIGTERM"
 ((xsession_exit_code == 0)) || fail "client ended with $xsession_exit_code on SIGTERM"
+# Run as root here, the engine runs without its sandbox: none of that, nor anything else, on the console.
+[ ! -s "$xsession_tmp/first.out" ] || fail "stray output: $(head -c 400 "$xsession_tmp/first.out")"
 echo "startup e2e: all passed"

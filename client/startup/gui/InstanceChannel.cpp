@@ -1,9 +1,14 @@
 #include "InstanceChannel.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
+
+#include "LogCategories.h"
+#include "platform/instance.h"
 
 namespace velquist {
 
@@ -12,34 +17,86 @@ namespace {
 // The one request a second start may make.
 constexpr char kShowRequest[] = "show-maximized\n";
 constexpr int kConnectTimeoutMs = 1000;
-constexpr int kReadTimeoutMs = 2000;
-
-QString UserName() {
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
-    return user;
-}
+constexpr int kRetryPauseMs = 50;
+int g_patienceMs = 60000;
 
 }  // namespace
 
 InstanceChannel::InstanceChannel(const QString& programFolder, QObject* parent) : QObject(parent) {
-    const QByteArray key = (QDir::cleanPath(programFolder) + QLatin1Char('|') + UserName()).toUtf8();
-    name_ = QStringLiteral("velquist-") +
-            QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
+    const QByteArray folder = QDir::cleanPath(programFolder).toUtf8();
+    key_ = QStringLiteral("velquist-") +
+           QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(24));
 }
 
 InstanceChannel::~InstanceChannel() = default;
 
-bool InstanceChannel::HandOver() {
+QString InstanceChannel::name() const {
+    return lock_ ? QString::fromStdString(lock_->channelName()) : QString();
+}
+
+void InstanceChannel::SetPatienceForTesting(int milliseconds) { g_patienceMs = milliseconds; }
+
+InstanceChannel::Claim InstanceChannel::ClaimOrHandOver() {
+    const QDeadlineTimer deadline(g_patienceMs);
+    bool reportedForeign = false;
+    for (;;) {
+        lock_ = std::make_unique<platform::InstanceLock>(platform::InstanceLock::Acquire(key_.toStdString()));
+        switch (lock_->state()) {
+            case platform::InstanceLock::State::Owner:
+                return Claim::Owner;
+            case platform::InstanceLock::State::Unavailable:
+                qCInfo(lcInstance).noquote() << "no instance mark:" << QString::fromStdString(lock_->error());
+                return Claim::Unavailable;
+            case platform::InstanceLock::State::OtherInstance:
+                break;
+        }
+        // The holder may still be starting (not listening yet), busy or stopped: keep asking until it
+        // answers, or until it is gone and the mark is free.
+        const int left = static_cast<int>(deadline.remainingTime());
+        switch (TryHandOver(left)) {
+            case Attempt::Answered:
+                return Claim::HandedOver;
+            case Attempt::Foreign:
+                if (!reportedForeign)
+                    qCInfo(lcInstance) << "ignoring a listener of another user on" << name();
+                reportedForeign = true;
+                break;
+            case Attempt::NoServer:
+            case Attempt::Dropped:
+                break;
+        }
+        if (deadline.hasExpired()) {
+            qCInfo(lcInstance) << "the running instance did not answer within" << g_patienceMs << "ms";
+            return Claim::NoAnswer;
+        }
+        QThread::msleep(kRetryPauseMs);
+    }
+}
+
+InstanceChannel::Attempt InstanceChannel::TryHandOver(int timeoutMs) {
     QLocalSocket socket;
-    socket.connectToServer(name_, QIODevice::ReadWrite);
-    if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
+    socket.connectToServer(name(), QIODevice::ReadWrite);
+    if (!socket.waitForConnected(kConnectTimeoutMs)) return Attempt::NoServer;
+    if (!platform::PeerIsSameUser(static_cast<std::intptr_t>(socket.socketDescriptor()))) {
+        socket.abort();
+        return Attempt::Foreign;
+    }
     socket.write(kShowRequest);
-    if (!socket.waitForBytesWritten(kConnectTimeoutMs)) return false;
-    // The running instance answers once it has taken the request; a stale or foreign listener does not.
-    const bool answered = socket.waitForReadyRead(kReadTimeoutMs) && socket.readAll().startsWith("ok");
-    socket.disconnectFromServer();
-    return answered;
+    socket.flush();
+    // A connected instance that does not answer yet is busy or stopped: it still runs, so wait for it.
+    QByteArray answer;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!answer.contains('\n')) {
+        if (socket.bytesAvailable() == 0 &&
+            !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            if (socket.state() != QLocalSocket::ConnectedState || deadline.hasExpired()) break;
+            continue;
+        }
+        answer += socket.readAll();
+    }
+    socket.abort();
+    if (answer.startsWith("ok")) return Attempt::Answered;
+    return Attempt::Dropped;
 }
 
 bool InstanceChannel::Listen(std::function<void()> onShowRequest) {
@@ -47,15 +104,23 @@ bool InstanceChannel::Listen(std::function<void()> onShowRequest) {
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &InstanceChannel::OnNewConnection);
-    if (server_->listen(name_)) return true;
-    // A socket left behind by an instance that died: nobody answered HandOver, so take the name over.
-    QLocalServer::removeServer(name_);
-    return server_->listen(name_);
+    // Holding the mark, this process is the only one that may use the name: whatever is left there
+    // belongs to an instance that has ended.
+    QLocalServer::removeServer(name());
+    if (server_->listen(name())) return true;
+    qCInfo(lcInstance) << "cannot listen on" << name() << ":" << server_->errorString();
+    return false;
 }
 
 void InstanceChannel::OnNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!platform::PeerIsSameUser(static_cast<std::intptr_t>(socket->socketDescriptor()))) {
+            qCInfo(lcInstance) << "refusing a request from another user";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             // Requests are tiny; anything but the one request is dropped.
             if (socket->bytesAvailable() > 64) {

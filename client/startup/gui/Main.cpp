@@ -7,6 +7,7 @@
 
 #include "Fonts.h"
 #include "InstanceChannel.h"
+#include "LogCategories.h"
 #include "MessageBox.h"
 #include "Shell.h"
 #include "Translations.h"
@@ -35,6 +36,7 @@ void ShowMaximized(frmMain& window) {
 }  // namespace
 
 int Main(int /*argc*/, char** argv) {
+    InstallFailureTraceLogging();
     PrepareWebEngineEnvironment();
     // The client reads no command line: Qt sees the program name alone.
     int qtArgc = 1;
@@ -49,19 +51,23 @@ int Main(int /*argc*/, char** argv) {
 
     // Hand-over to a running instance: it shows its window, this start ends without touching anything.
     InstanceChannel channel(QString::fromStdString(AppPath()));
-    if (channel.HandOver()) return 0;
+    const InstanceChannel::Claim claim = channel.ClaimOrHandOver();
+    if (claim == InstanceChannel::Claim::HandedOver || claim == InstanceChannel::Claim::NoAnswer) return 0;
     frmMain* mainWindow = nullptr;
-    channel.Listen([&mainWindow] {
-        if (mainWindow != nullptr) ShowMaximized(*mainWindow);
-    });
+    if (claim == InstanceChannel::Claim::Owner) {
+        channel.Listen([&mainWindow] {
+            if (mainWindow != nullptr) ShowMaximized(*mainWindow);
+        });
+    }
 
     SkinName = "default";
 
-    // First run: autostart entry, then the settings file that marks the run as done.
+    // First run: autostart entry, then the settings file that marks the run as done. Startup says "1" only
+    // when an autostart entry was really written, so the menu's check mark never claims one that is not.
     if (!platform::FileExists(ConfigIniPath())) {
         const std::string exe = AppPath() + platform::PathSeparator() + ClientExeName();
-        SetRegValue(platform::RootKey::LocalMachine, kRunKey, kRunValueName, exe, kRegSz);
-        WriteIni("CONFIG", "Startup", "1", ConfigIniPath());
+        const bool autostart = SetAutostartValue(kRunKey, exe);
+        WriteConfigIni("CONFIG", "Startup", autostart ? "1" : "0");
     }
 
     if (!platform::FileExists(SkinIniPath())) {

@@ -30,12 +30,27 @@ bool MakeFolder(const std::string& path);
 std::optional<std::string> ReadFileBytes(const std::string& path);
 
 // Replaces the file at path with bytes in one step (write beside it, flush, rename over it), keeping the
-// attributes of an existing file (a hidden file stays hidden). Never leaves a half-written file behind.
+// attributes of an existing file (a hidden file stays hidden). Never leaves a half-written file, nor a
+// temporary one, behind. A read-only file (Linux: one without write permission for this user) is refused.
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes);
 
-// The path of the existing regular file that path names when the last component is compared without
-// regard to letter case, as the Windows file system compares it; path itself when there is none. On
-// Windows the file system already does this, so the path comes back unchanged.
+// True when a new file can be made in folder right now; the probe leaves nothing behind.
+bool FolderAcceptsNewFiles(const std::string& folder);
+
+// The user's own folder for program settings: %LOCALAPPDATA% on Windows, $XDG_CONFIG_HOME (default
+// ~/.config) on Linux. Empty when there is none.
+std::string UserSettingsFolder();
+
+// Makes path and its missing parents; true when it is a folder afterwards.
+bool MakeFolders(const std::string& path);
+
+// The calling thread's last system error (errno, GetLastError) as text, for traces of failures.
+std::string LastErrorText();
+
+// The path of the existing regular file that path names when its components are compared without regard
+// to letter case, as the Windows file system compares them (the existing part of the path as it stands,
+// each further component matched in its folder); path itself when there is none. On Windows the file
+// system already does this, so the path comes back unchanged.
 std::string ResolveExistingPath(const std::string& path);
 
 // Text conversion between UTF-8 and the system code page used by the profile files and A-form calls.

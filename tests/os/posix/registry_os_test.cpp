@@ -259,4 +259,59 @@ TEST_F(RunKeyLinux, FolderWithoutWriteAccessCannotBeOpened) {
     EXPECT_FALSE(platform::RegistryKey::Open(RootKey::LocalMachine, kRunKey));
 }
 
+// The client's autostart switch: machine-wide first, per user where the machine-wide folder refuses, and
+// switched off wherever it is. "Refuses" is a missing configuration folder here, which holds for root too.
+TEST_F(RunKeyLinux, AutostartFallsBackToTheUserAndIsRemovedWhereverItIs) {
+    const fs::path userEntry = temp_.path() / "config/autostart/Velquist.desktop";
+    const std::string command = "\"" + Str(folder_ / "Velquist") + " \" /start";
+    struct Case {
+        const char* why;
+        bool machineWritable;
+        bool userWritable;
+        bool written;
+        bool inMachine;
+        bool inUser;
+    };
+    for (const Case& c :
+         {Case{"machine-wide where it may", true, true, true, true, false},
+          Case{"per user where the machine-wide folder refuses", false, true, true, false, true},
+          Case{"nowhere: reported as not written", false, false, false, false, false}}) {
+        SCOPED_TRACE(c.why);
+        SetEnv("XDG_CONFIG_DIRS", Str(temp_.path() / (c.machineWritable ? "xdg" : "missing/xdg")));
+        SetEnv("XDG_CONFIG_HOME", Str(temp_.path() / (c.userWritable ? "config" : "missing/config")));
+        EXPECT_EQ(velquist::SetAutostartValue(kRunKeyMenu, command), c.written);
+        EXPECT_EQ(fs::exists(MachineEntry()), c.inMachine);
+        EXPECT_EQ(fs::exists(userEntry), c.inUser);
+        if (c.inUser) EXPECT_EQ(ReadBack(RootKey::CurrentUser), command);
+        EXPECT_TRUE(velquist::DeleteAutostartValue(kRunKeyMenu));
+        EXPECT_FALSE(fs::exists(MachineEntry()));
+        EXPECT_FALSE(fs::exists(userEntry));
+    }
+    // A per-user entry left from a start without the right goes when the machine-wide one can be written:
+    // two entries would start two clients.
+    SetEnv("XDG_CONFIG_DIRS", Str(temp_.path() / "xdg"));
+    SetEnv("XDG_CONFIG_HOME", Str(temp_.path() / "config"));
+    SetRegValue(RootKey::CurrentUser, kRunKey, "Velquist", command, velquist::kRegSz);
+    ASSERT_TRUE(fs::exists(userEntry));
+    EXPECT_TRUE(velquist::SetAutostartValue(kRunKey, command));
+    EXPECT_TRUE(fs::exists(MachineEntry()));
+    EXPECT_FALSE(fs::exists(userEntry));
+    // Switching off takes both when both are there.
+    SetRegValue(RootKey::CurrentUser, kRunKey, "Velquist", command, velquist::kRegSz);
+    EXPECT_TRUE(velquist::DeleteAutostartValue(kRunKeyMenu));
+    EXPECT_FALSE(fs::exists(MachineEntry()));
+    EXPECT_FALSE(fs::exists(userEntry));
+}
+
+// An entry that already says what it should is not written again (its file stays the same file).
+TEST_F(RunKeyLinux, UnchangedEntryIsNotRewritten) {
+    SetRegValue(RootKey::LocalMachine, kRunKey, "Velquist", Str(folder_ / "Velquist"), velquist::kRegSz);
+    struct stat before {};
+    ASSERT_EQ(::stat(MachineEntry().c_str(), &before), 0);
+    SetRegValue(RootKey::LocalMachine, kRunKey, "Velquist", Str(folder_ / "Velquist"), velquist::kRegSz);
+    struct stat after {};
+    ASSERT_EQ(::stat(MachineEntry().c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
 }  // namespace

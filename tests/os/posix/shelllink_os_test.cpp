@@ -99,4 +99,38 @@ TEST_F(ShortcutsLinux, MissingFolderMakesNothing) {
     EXPECT_NE(platform::fCreateShellLink("..\\..\\Desktop", "Orrinda", target_, "", true, parent), 0);
 }
 
+// The user's own desktop folder (user-dirs.dirs) comes before the literal names, for either name.
+TEST_F(ShortcutsLinux, DesktopIsTheUsersOwnDesktopFolderFirst) {
+    fs::create_directories(home_ / "Desktop");
+    fs::create_directories(home_ / U8("Schreibtisch 桌"));
+    std::ofstream(home_ / ".config/user-dirs.dirs")
+        << "# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+        << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch 桌\"\n";
+    Make(1);
+    EXPECT_TRUE(fs::exists(home_ / U8("Schreibtisch 桌/Orrinda.desktop")));
+    EXPECT_EQ(FilesIn(home_ / "Desktop"), 0u);
+    // A desktop set to the home itself means none: the literal names again.
+    std::ofstream(home_ / ".config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/\"\n";
+    Make(1);
+    EXPECT_TRUE(fs::exists(home_ / "Desktop/Orrinda.desktop"));
+    EXPECT_FALSE(fs::exists(home_ / "Orrinda.desktop"));
+}
+
+// The entry names the icon beside the program, and an entry that is already right is left alone.
+TEST_F(ShortcutsLinux, EntryCarriesTheProgramsIconAndIsWrittenOnlyWhenItChanges) {
+    fs::create_directories(home_ / "Desktop");
+    const fs::path icon = fs::path(U8(target_)).parent_path() / "Velquist.png";
+    std::ofstream(icon) << "png";
+    Make(1);
+    const fs::path entry = home_ / "Desktop/Orrinda.desktop";
+    std::string content = ReadAll(entry);
+    EXPECT_NE(content.find("\nIcon=" + Str(icon) + "\n"), std::string::npos) << content;
+    struct stat before {};
+    ASSERT_EQ(::stat(entry.c_str(), &before), 0);
+    Make(1);
+    struct stat after {};
+    ASSERT_EQ(::stat(entry.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
 }  // namespace

@@ -30,4 +30,19 @@ TEST(CaseResolve, ExactSpellingWinsAndFoldersDoNotCount) {
         << "the first spelling in byte order, so the choice is stable";
 }
 
+// A skin names its pictures as its maker's file system showed them: "Buttons\\Close.PNG" for
+// buttons/close.png. Every component is matched, folders as folders.
+TEST(CaseResolve, FoldersOnTheWayMatchWithoutRegardToCase) {
+    TempFolder folder;
+    ASSERT_TRUE(platform::MakeFolder(folder.File("buttons")));
+    const std::string image = folder.File("buttons/close.png");
+    WriteRawFile(image, "png");
+    EXPECT_EQ(platform::ResolveExistingPath(folder.File("Buttons/Close.PNG")), image);
+    EXPECT_EQ(platform::ResolveExistingPath(folder.File("BUTTONS/close.png")), image);
+    EXPECT_EQ(platform::ResolveExistingPath(folder.File("Buttons/open.png")),
+              folder.File("Buttons/open.png"));
+    WriteRawFile(folder.File("plain"), "a file, not a folder");
+    EXPECT_EQ(platform::ResolveExistingPath(folder.File("PLAIN/close.png")), folder.File("PLAIN/close.png"));
+}
+
 }  // namespace

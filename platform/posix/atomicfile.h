@@ -1,0 +1,48 @@
+#pragma once
+// File helpers shared by the posix implementation: a descriptor owner and the one writer that replaces a
+// file in a single step (config.ini, autostart entries and shortcuts all go through it).
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::posix {
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    void Reset(int fd) {
+        Close();
+        fd_ = fd;
+    }
+    // Closes now and reports whether the close succeeded (a late write error shows here).
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Replaces the file at path with bytes in one step. The content is written to an unnamed file where the
+// file system has them and gets a name (".<file>.<pid>.<random>") only for the rename over the old file;
+// such names left by a process that died in between, and those of earlier versions, are removed at the
+// next write of the same file. An existing file keeps its mode unless mode is given; a file without any
+// write permission is refused, as a read-only file is on Windows. errno tells why on false.
+bool ReplaceFile(const std::string& path, std::string_view bytes, std::optional<mode_t> mode);
+
+// True when a new file can be made in folder right now (made and removed again without a trace).
+bool FolderAcceptsNewFiles(const std::string& folder);
+
+}  // namespace platform::posix

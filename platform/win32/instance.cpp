@@ -1,0 +1,109 @@
+#include "platform/instance.h"
+
+// clang-format off
+#include <windows.h>
+#include <sddl.h>
+// clang-format on
+
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Owns a kernel handle; closed when it goes.
+class Handle {
+public:
+    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { Reset(); }
+    HANDLE get() const { return handle_; }
+    void Reset(HANDLE handle = nullptr) {
+        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        handle_ = handle;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// The token user of a process, or empty.
+std::vector<BYTE> TokenUserOf(HANDLE process) {
+    HANDLE raw = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return {};
+    Handle token(raw);
+    DWORD size = 0;
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    if (size == 0 || !GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return {};
+    return buffer;
+}
+
+std::string UserSidText() {
+    std::vector<BYTE> user = TokenUserOf(GetCurrentProcess());
+    if (user.empty()) return "nouser";
+    char* text = nullptr;
+    if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text)) return "nouser";
+    std::string sid = text;
+    LocalFree(text);
+    return sid;
+}
+
+}  // namespace
+
+struct InstanceLock::Impl {
+    State state = State::Unavailable;
+    std::string channel;
+    std::string error;
+    Handle mutex;
+};
+
+InstanceLock::InstanceLock(Impl* impl) : impl_(impl) {}
+InstanceLock::InstanceLock(InstanceLock&&) noexcept = default;
+InstanceLock& InstanceLock::operator=(InstanceLock&&) noexcept = default;
+InstanceLock::~InstanceLock() = default;
+
+InstanceLock InstanceLock::Acquire(const std::string& key) {
+    auto* impl = new Impl;
+    InstanceLock result(impl);
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    impl->channel = key + "-" + UserSidText() + "-s" + std::to_string(session);
+    // "Local\" is the session's own namespace; the user's SID in the name keeps other users apart.
+    const std::string mutexName = "Local\\" + impl->channel;
+    impl->mutex.Reset(CreateMutexA(nullptr, FALSE, mutexName.c_str()));
+    const DWORD error = GetLastError();
+    if (impl->mutex.get() == nullptr) {
+        impl->error = "cannot create the mutex " + mutexName + ": error " + std::to_string(error);
+    } else if (error == ERROR_ALREADY_EXISTS) {
+        impl->state = State::OtherInstance;
+        impl->mutex.Reset();
+    } else {
+        impl->state = State::Owner;
+    }
+    return result;
+}
+
+InstanceLock::State InstanceLock::state() const { return impl_->state; }
+
+const std::string& InstanceLock::channelName() const { return impl_->channel; }
+
+const std::string& InstanceLock::error() const { return impl_->error; }
+
+bool PeerIsSameUser(std::intptr_t descriptor) {
+    // The end that is not this process: the server for a client, the client for the server.
+    const HANDLE pipe = reinterpret_cast<HANDLE>(descriptor);
+    ULONG pid = 0;
+    if (!GetNamedPipeServerProcessId(pipe, &pid)) return false;
+    if (pid == GetCurrentProcessId() && !GetNamedPipeClientProcessId(pipe, &pid)) return false;
+    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (process.get() == nullptr) return false;
+    std::vector<BYTE> peer = TokenUserOf(process.get());
+    std::vector<BYTE> self = TokenUserOf(GetCurrentProcess());
+    return !peer.empty() && !self.empty() &&
+           EqualSid(reinterpret_cast<TOKEN_USER*>(peer.data())->User.Sid,
+                    reinterpret_cast<TOKEN_USER*>(self.data())->User.Sid);
+}
+
+}  // namespace platform
