@@ -47,6 +47,10 @@ struct Channel {
     bool serveSignature = true;
     qint64 flipByte = -1;      // change this byte of the manifest after signing
     QByteArray signatureText;  // served instead of the signature when not empty
+    // The manifest is fetched under the list's rules: its address may redirect (to moved.manifest, where
+    // it then is), or its answer may announce more bytes than it brings.
+    QByteArray manifestRedirect;
+    bool manifestCut = false;
 };
 
 using Change = void (*)(Channel&);
@@ -164,7 +168,16 @@ void UpdaterSignedTest::Serve(const Channel& channel) {
     const signer::SecretKey& key = channel.otherKey ? otherKey_ : key_;
     const QByteArray signature = Text(updater::ToBase64(key.Sign(manifest.toStdString())) + "\n");
     if (channel.flipByte >= 0) manifest[channel.flipByte] = char(manifest[channel.flipByte] ^ 0x01);
-    server_->Set(kFiles + updater::kManifestName, TestServer::Ok(manifest));
+    TestServer::Answer manifestAnswer = TestServer::Ok(manifest);
+    if (channel.manifestCut) manifestAnswer.announcedLength = manifest.size() + 10;
+    if (channel.manifestRedirect.isEmpty()) {
+        server_->Set(kFiles + updater::kManifestName, manifestAnswer);
+    } else {
+        QByteArray location = channel.manifestRedirect;
+        location.replace("{port}", QByteArray::number(server_->Port()));
+        server_->Set(kFiles + updater::kManifestName, TestServer::Redirect(QString::fromUtf8(location)));
+        server_->Set(kFiles + "moved.manifest", manifestAnswer);
+    }
     if (channel.serveSignature) {
         server_->Set(kFiles + updater::kSignatureName,
                      TestServer::Ok(channel.signatureText.isEmpty() ? signature : channel.signatureText));
@@ -214,6 +227,17 @@ void UpdaterSignedTest::signedChannel_data() {
     QTest::newRow("manifest version different from line 0")
         << Change([](Channel& c) { c.manifest.version = "9.9.9.10"; }) << Outcome::NothingOffered
         << "names version \"9.9.9.10\"" << QString();
+    QTest::newRow("manifest behind a redirect on the portal installs")
+        << Change([](Channel& c) { c.manifestRedirect = "/soft/Velquist/moved.manifest"; })
+        << Outcome::Installed << ""
+        << "";
+    QTest::newRow("manifest redirected to another host") << Change([](Channel& c) {
+        c.manifestRedirect = "http://localhost:{port}/soft/Velquist/moved.manifest";
+    }) << Outcome::NothingOffered << "Velquist_ver.manifest is missing"
+                                                         << QString();
+    QTest::newRow("manifest shorter than its Content-Length")
+        << Change([](Channel& c) { c.manifestCut = true; }) << Outcome::NothingOffered
+        << "Velquist_ver.manifest is missing" << QString();
     QTest::newRow("signature that is no base64")
         << Change([](Channel& c) { c.signatureText = "not a signature\n"; }) << Outcome::NothingOffered
         << "no Ed25519 signature" << QString();
@@ -247,7 +271,8 @@ void UpdaterSignedTest::signedChannel() {
         QVERIFY(wizard_->ListLines().empty());
         const QStringList requests = server_->Requests();
         for (const QString& request : requests) {
-            QVERIFY2(request.startsWith(kFiles + "Velquist_ver."), qPrintable(request));
+            QVERIFY2(request.startsWith(kFiles + "Velquist_ver.") || request == kFiles + "moved.manifest",
+                     qPrintable(request));
         }
     } else {
         QVERIFY(Button(QStringLiteral("cmdNext"))->isVisible());
