@@ -4,6 +4,8 @@
 # client is stopped, its files are replaced, the finish page shows, and Finish starts the replaced client.
 # SERVER is "portal" (the demo portal), "nginx" or "nginx-gzip" (nginx with gzip on for every type). With
 # nginx, an updater killed (-9) during its download comes first: the next run leaves the old install whole.
+# In a build with an update key, VQ_E2E_SIGNING_KEY names the matching private key file: the channel is
+# signed, and first a file changed after signing must be refused with the client left running.
 #   e2e_update.sh PROGRAM_DIR CHANNEL_DIR CHANNEL_SERVER TOOLS_DIR FAKE_CLIENT OUT_DIR PORTAL_BASE [SERVER]
 set -u
 # The updater stops every process named Velquist that it sees: run in a process namespace of our own where
@@ -62,6 +64,19 @@ cp "$client_source" "$chan/Velquist"
 printf 'replaced by the update' >>"$chan/Velquist"
 { cat "$prog/Skin/default/Skin.ini"; printf '\r\n; updated\r\n'; } >"$chan/Skin/default/Skin.ini"
 printf '9.9.9.9\r\nVelquist\r\nSkin\\default\\Skin.ini' >"$chan/Velquist_ver.ini"
+signing_key=${VQ_E2E_SIGNING_KEY:-}
+if [ "${VQ_E2E_SIGNED:-0}" = 1 ] && [ -z "$signing_key" ]; then
+    fail "this build has an update key: give VELQUIST_DEMO_SIGNING_KEY the matching private key file"
+fi
+sign_channel() {
+    [ -z "$signing_key" ] && return 0
+    "$tools_dir/velquist-sign" sign --key "$signing_key" "$chan" >/dev/null || fail "velquist-sign could not sign the channel"
+}
+if [ -n "$signing_key" ]; then
+    [ -f "$signing_key" ] || fail "no signing key at $signing_key"
+    [ -x "$tools_dir/velquist-sign" ] || fail "no velquist-sign in $tools_dir"
+fi
+sign_channel
 [ -f "$channel_dir/Velquist_ver.ini" ] || echo "note: no demo channel at $channel_dir" >&2
 
 if [ "$server" = nginx ] || [ "$server" = nginx-gzip ]; then
@@ -96,6 +111,7 @@ if [ "$server" != portal ]; then
     head -c $((8 * 1024 * 1024)) /dev/urandom >"$chan/big.bin"
     cp "$chan/Velquist_ver.ini" "$work/list.saved"
     printf '9.9.9.9\r\nbig.bin' >"$chan/Velquist_ver.ini"
+    sign_channel
     "$prog/update" >"$work/killed.log" 2>&1 &
     killed_pid=$!
     xsession_track "$killed_pid"
@@ -116,6 +132,36 @@ if [ "$server" != portal ]; then
     diff -r --exclude=.update-staging "$work/before" "$prog" >&2 || fail "a killed download changed the installed files"
     cp "$work/list.saved" "$chan/Velquist_ver.ini"
     rm -f "$chan/big.bin"
+    sign_channel
+fi
+
+if [ -n "$signing_key" ]; then
+    # A file changed after signing: the download stops at it, the client keeps running, nothing changes.
+    cp -a "$prog" "$work/before-forged"
+    cp "$chan/Skin/default/Skin.ini" "$work/skin.saved"
+    printf '; forged\r\n' >>"$chan/Skin/default/Skin.ini"
+    "$prog/Velquist" >"$work/client-forged.log" 2>&1 &
+    forged_client=$!
+    xsession_track "$forged_client"
+    "$prog/update" >"$work/update-forged.log" 2>&1 &
+    forged_update=$!
+    xsession_track "$forged_update"
+    win=$(xsession_wait_window "Velquist 升级更新" 30) || fail "the wizard did not open"
+    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+    sleep 0.5
+    xdotool key --window "$win" Return
+    sleep 2
+    xdotool key --window "$win" Return
+    sleep 3
+    import -window root "$out_dir/update-signed-refused.png" 2>/dev/null || echo "note: no screenshot" >&2
+    kill -0 "$forged_client" 2>/dev/null || fail "a refused signed download stopped the client"
+    diff -r "$work/before-forged" "$prog" >&2 || fail "a refused signed download changed the program folder"
+    [ -s "$work/update-forged.log" ] && { cat "$work/update-forged.log" >&2; fail "the updater printed something"; }
+    kill "$forged_update" "$forged_client" 2>/dev/null
+    wait "$forged_update" "$forged_client" 2>/dev/null
+    cp "$work/skin.saved" "$chan/Skin/default/Skin.ini"
+    rm -f "$prog/client.pid"
+    echo "signed: a file changed after signing was refused, the client kept running"
 fi
 
 "$prog/Velquist" >"$work/client.log" 2>&1 &
