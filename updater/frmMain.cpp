@@ -537,8 +537,9 @@ void frmMain::dl_DownloadCompleted(const QVariant& savedPath) {
     QTimer::singleShot(100, this, &frmMain::Advance);
 }
 
-void frmMain::dl_DownloadFailed(qint32 code, const QVariant&) {
+void frmMain::dl_DownloadFailed(qint32 code, const QVariant& reason) {
     if (sequence_ != Sequence::Running) return;
+    qCDebug(lcWizard) << "download failed with code" << code << ":" << reason.toString();
     Stall(text::FailureMessage(code));
 }
 
