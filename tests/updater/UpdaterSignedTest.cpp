@@ -51,6 +51,7 @@ struct Channel {
     // it then is), or its answer may announce more bytes than it brings.
     QByteArray manifestRedirect;
     bool manifestCut = false;
+    bool listChunkedCut = false;  // the list comes chunked, and the connection drops before its last chunk
 };
 
 using Change = void (*)(Channel&);
@@ -161,7 +162,12 @@ void UpdaterSignedTest::cleanup() {
 }
 
 void UpdaterSignedTest::Serve(const Channel& channel) {
-    server_->Set(kFiles + "Velquist_ver.ini", TestServer::Ok(channel.list));
+    TestServer::Answer listAnswer = TestServer::Ok(channel.list);
+    if (channel.listChunkedCut) {
+        listAnswer.chunked = true;
+        listAnswer.cutAt = 5000;
+    }
+    server_->Set(kFiles + "Velquist_ver.ini", listAnswer);
     for (auto it = channel.files.begin(); it != channel.files.end(); ++it)
         server_->Set(kFiles + it.key(), TestServer::Ok(it.value()));
     QByteArray manifest = Text(updater::FormatManifest(channel.manifest));
@@ -238,6 +244,12 @@ void UpdaterSignedTest::signedChannel_data() {
     QTest::newRow("manifest shorter than its Content-Length")
         << Change([](Channel& c) { c.manifestCut = true; }) << Outcome::NothingOffered
         << "Velquist_ver.manifest is missing" << QString();
+    // Qt may take a chunked answer cut before its last chunk for a whole one; signed, such a list never
+    // matches its manifest. Qt's own failure or the manifest's refusal: either way nothing is offered.
+    QTest::newRow("chunked list without its last chunk") << Change([](Channel& c) {
+        c.list = "9.9.9.9\r\n" + QByteArray("update\r\n").repeated(1000) + "Skin\\default\\Skin.ini";
+        c.listChunkedCut = true;
+    }) << Outcome::NothingOffered << "" << QString();
     QTest::newRow("signature that is no base64")
         << Change([](Channel& c) { c.signatureText = "not a signature\n"; }) << Outcome::NothingOffered
         << "no Ed25519 signature" << QString();
