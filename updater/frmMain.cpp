@@ -540,6 +540,11 @@ void frmMain::dl_DownloadCompleted(const QVariant& savedPath) {
 void frmMain::dl_DownloadFailed(qint32 code, const QVariant& reason) {
     if (sequence_ != Sequence::Running) return;
     qCDebug(lcWizard) << "download failed with code" << code << ":" << reason.toString();
+    // Signed: a file that grew past its signed size ends here, before any check of its content.
+    if (manifest_) {
+        qCInfo(lcSigned).noquote() << "download of" << Q(listLines_[fileIndex_])
+                                   << "failed:" << reason.toString();
+    }
     Stall(text::FailureMessage(code));
 }
 
