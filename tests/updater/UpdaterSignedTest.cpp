@@ -223,7 +223,8 @@ void UpdaterSignedTest::signedChannel_data() {
         << "Skin/default/Skin.ini";
     // A file that grows past its signed size is cut off there.
     QTest::newRow("file of the right hash but a smaller signed size")
-        << Change([](Channel& c) { c.manifest.entries[1].size -= 1; }) << Outcome::Stalled << ""
+        << Change([](Channel& c) { c.manifest.entries[1].size -= 1; }) << Outcome::Stalled
+        << "at most 7 expected"
         << "Skin/default/Skin.ini";
     QTest::newRow("version lower than installed") << Change([](Channel& c) {
         c.list.replace("9.9.9.9", "1.2.0.6");
