@@ -63,7 +63,8 @@ mkdir -p "$chan/Skin/default"
 cp "$client_source" "$chan/Velquist"
 printf 'replaced by the update' >>"$chan/Velquist"
 { cat "$prog/Skin/default/Skin.ini"; printf '\r\n; updated\r\n'; } >"$chan/Skin/default/Skin.ini"
-printf '9.9.9.9\r\nVelquist\r\nSkin\\default\\Skin.ini' >"$chan/Velquist_ver.ini"
+# (Above any installed version: signed, a lower one would be refused as a downgrade.)
+printf '9999.9.9.9\r\nVelquist\r\nSkin\\default\\Skin.ini' >"$chan/Velquist_ver.ini"
 signing_key=${VQ_E2E_SIGNING_KEY:-}
 if [ "${VQ_E2E_SIGNED:-0}" = 1 ] && [ -z "$signing_key" ]; then
     fail "this build has an update key: give VELQUIST_DEMO_SIGNING_KEY the matching private key file"
@@ -110,7 +111,7 @@ if [ "$server" != portal ]; then
     cp -a "$prog" "$work/before"
     head -c $((8 * 1024 * 1024)) /dev/urandom >"$chan/big.bin"
     cp "$chan/Velquist_ver.ini" "$work/list.saved"
-    printf '9.9.9.9\r\nbig.bin' >"$chan/Velquist_ver.ini"
+    printf '9999.9.9.9\r\nbig.bin' >"$chan/Velquist_ver.ini"
     sign_channel
     "$prog/update" >"$work/killed.log" 2>&1 &
     killed_pid=$!
@@ -137,13 +138,19 @@ fi
 
 if [ -n "$signing_key" ]; then
     # A file changed after signing: the download stops at it, the client keeps running, nothing changes.
+    # (What a killed run left is cleared at start.)
     cp -a "$prog" "$work/before-forged"
+    rm -rf "$work/before-forged/.update-staging"
     cp "$chan/Skin/default/Skin.ini" "$work/skin.saved"
     printf '; forged\r\n' >>"$chan/Skin/default/Skin.ini"
-    "$prog/Velquist" >"$work/client-forged.log" 2>&1 &
+    # The stand-in under the client's name, outside the program folder (the real client writes there).
+    mkdir -p "$work/standin"
+    cp "$fake_client" "$work/standin/Velquist"
+    "$work/standin/Velquist" >"$work/client-forged.log" 2>&1 &
     forged_client=$!
     xsession_track "$forged_client"
-    "$prog/update" >"$work/update-forged.log" 2>&1 &
+    # Its log says why: the file, not anything before it.
+    QT_LOGGING_RULES="velquist.updater.signed.info=true" "$prog/update" >"$work/update-forged.log" 2>&1 &
     forged_update=$!
     xsession_track "$forged_update"
     win=$(xsession_wait_window "Velquist 升级更新" 30) || fail "the wizard did not open"
@@ -156,11 +163,12 @@ if [ -n "$signing_key" ]; then
     import -window root "$out_dir/update-signed-refused.png" 2>/dev/null || echo "note: no screenshot" >&2
     kill -0 "$forged_client" 2>/dev/null || fail "a refused signed download stopped the client"
     diff -r "$work/before-forged" "$prog" >&2 || fail "a refused signed download changed the program folder"
-    [ -s "$work/update-forged.log" ] && { cat "$work/update-forged.log" >&2; fail "the updater printed something"; }
+    grep -q '^velquist.updater.signed: .*Skin/default/Skin.ini' \
+        "$work/update-forged.log" || { cat "$work/update-forged.log" >&2; fail "the forged file was not what was refused"; }
+    [ "$(wc -l <"$work/update-forged.log")" = 1 ] || { cat "$work/update-forged.log" >&2; fail "the updater printed something"; }
     kill "$forged_update" "$forged_client" 2>/dev/null
     wait "$forged_update" "$forged_client" 2>/dev/null
     cp "$work/skin.saved" "$chan/Skin/default/Skin.ini"
-    rm -f "$prog/client.pid"
     echo "signed: a file changed after signing was refused, the client kept running"
 fi
 
