@@ -103,6 +103,13 @@ int DownloadControl::HttpStatus() const {
 void DownloadControl::OnMetaDataChanged() {
     const int status = HttpStatus();
     if (status < 200 || status >= 300 || file_) return;
+    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    if (sizeLimit_ >= 0 && length.isValid() && length.toLongLong() > sizeLimit_) {
+        Fail(kHttpError, QStringLiteral("%1 bytes announced, at most %2 expected")
+                             .arg(length.toLongLong())
+                             .arg(sizeLimit_));
+        return;
+    }
     // A success: the file is written beside its final name and only replaces it when complete.
     const QString name = QUrl(url_).fileName();
     file_ = std::make_unique<QSaveFile>(QDir(folder_).filePath(name));
@@ -127,6 +134,10 @@ void DownloadControl::OnReadyRead() {
             started_ = true;
             emit DownloadStarted();
             if (!reply_ || !file_) return;  // a handler cancelled
+        }
+        if (sizeLimit_ >= 0 && written_ + count > sizeLimit_) {
+            Fail(kHttpError, QStringLiteral("more than the %1 bytes expected").arg(sizeLimit_));
+            return;
         }
         if (file_->write(buffer_.constData(), count) != count) {
             Fail(kSaveError, file_->errorString());

@@ -26,7 +26,7 @@ class DownloadControl : public QWidget {
 public:
     // Failure codes of DownloadFailed.
     enum FailureCode : qint32 {
-        kHttpError = 1,     // the server answered with an error status
+        kHttpError = 1,     // the server answered with an error status, or with more than the size limit
         kRedirected = 2,    // the server redirected elsewhere, or too often
         kNoBytes = 3,       // the answer had no body
         kSaveError = 4,     // the file could not be written
@@ -46,6 +46,9 @@ public:
     // Stops a running fetch without an event; no effect when nothing is being fetched.
     void CancelDownload();
     bool IsDownloading() const;
+    // The most bytes the next fetches may bring (-1: no limit). An answer that announces or delivers more
+    // fails with kHttpError as soon as that shows, and nothing of it is kept.
+    void SetSizeLimit(qint64 bytes) { sizeLimit_ = bytes; }
 
     // A fetch that receives nothing for this long fails with kUnexplained (30 s); 0 returns to that.
     static void SetTransferTimeoutForTesting(int milliseconds);
@@ -75,7 +78,8 @@ private:
     QString folder_;
     QByteArray buffer_;  // one chunk read from the answer, reused for the whole fetch
     qint64 written_ = 0;
-    qint64 total_ = -1;      // the announced size; -1 until read, 0 when unknown
+    qint64 total_ = -1;  // the announced size; -1 until read, 0 when unknown
+    qint64 sizeLimit_ = -1;
     int progressStep_ = -1;  // the half percentage last reported
     bool started_ = false;
     int redirects_ = 0;  // redirections followed in this fetch

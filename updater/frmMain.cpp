@@ -23,6 +23,7 @@
 #include "MessageBox.h"
 #include "NetworkRules.h"
 #include "ProgramFolder.h"
+#include "SignatureCheck.h"
 #include "StagedUpdate.h"
 #include "Twips.h"
 #include "WizardGeometry.h"
@@ -90,6 +91,8 @@ constexpr int kClientGoneTimeout = 5000;
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 Q_LOGGING_CATEGORY(lcWizard, "velquist.updater.wizard", QtWarningMsg)
+// Why a signed update was refused (info, off by default like every other log of the program).
+Q_LOGGING_CATEGORY(lcSigned, "velquist.updater.signed", QtWarningMsg)
 
 // Server text in a tooltip: shown as it is, never as markup.
 QString PlainToolTip(const QString& text) {
@@ -355,16 +358,20 @@ void frmMain::RunVersionCheck() {
     waiting_ = true;
     const QString body = HttpGetText(Q(PortalBase()) + QStringLiteral("/soft/Velquist/Velquist_ver.ini"));
     waiting_ = false;
+
+    listLines_.clear();
+    manifest_.reset();
+    // A body that is no version list (an HTML page, a list that names no file) counts as no answer, and
+    // so does, with a key built in, a list that its signed manifest does not vouch for.
+    std::vector<std::string> lines = SplitVersionList(body.toStdString());
+    bool usable = !body.isEmpty() && IsVersionList(lines);
+    if (!usable && !body.isEmpty()) qCDebug(lcWizard) << "not a version list:" << body.left(200);
+    if (usable && !UpdatePublicKey().empty()) usable = SignedListAccepted(lines, installed.toStdString());
     if (closeAfterWait_) {
         closeAfterWait_ = false;
         QTimer::singleShot(0, this, &QWidget::close);
     }
-
-    listLines_.clear();
-    // A body that is no version list (an HTML page, a list that names no file) counts as no answer.
-    std::vector<std::string> lines = SplitVersionList(body.toStdString());
-    if (body.isEmpty() || !IsVersionList(lines)) {
-        if (!body.isEmpty()) qCDebug(lcWizard) << "not a version list:" << body.left(200);
+    if (!usable) {
         Label1_[4]->setText(text::kLatestVersion + text::kPoorConnection);
         return;
     }
@@ -379,15 +386,30 @@ void frmMain::RunVersionCheck() {
     }
 }
 
+bool frmMain::SignedListAccepted(const std::vector<std::string>& lines, const std::string& installed) {
+    // The manifest and its signature are fetched under the list's rules, as bytes: the signature covers
+    // them exactly as they are stored.
+    const QString folder = Q(PortalBase()) + QStringLiteral("/soft/Velquist/");
+    waiting_ = true;
+    const QByteArray manifest = HttpGetBytes(folder + QLatin1String(kManifestName));
+    const QByteArray signature = HttpGetBytes(folder + QLatin1String(kSignatureName));
+    waiting_ = false;
+    ListVerdict verdict =
+        CheckSignedList(lines, installed, std::string_view(manifest.constData(), manifest.size()),
+                        std::string_view(signature.constData(), signature.size()), UpdatePublicKey());
+    if (!verdict.accepted) {
+        qCInfo(lcSigned).noquote() << "version list refused:" << Q(verdict.reason);
+        return false;
+    }
+    manifest_ = std::move(verdict.manifest);
+    return true;
+}
+
 void frmMain::StartSequence() {
     fileIndex_ = 1;
     sequence_ = Sequence::Running;
-    // Stop the running client (exact image name) and let it go before its files are touched.
-    if (platform::ProcessHandle client =
-            velquist::FindProcess(ClientExeName(), velquist::NameCompare::Exact)) {
-        client.Terminate();
-        client.WaitGone(kClientGoneTimeout);
-    }
+    // Signed: the client keeps running until every file has arrived and proved to be the signed one.
+    if (!manifest_) StopClient();
     QTimer::singleShot(100, this, [this] {
         if (sequence_ != Sequence::Running) return;
         staged_ = std::make_unique<StagedUpdate>(ProgramFolder());
@@ -401,6 +423,15 @@ void frmMain::StartSequence() {
         }
         FetchEntry(fileIndex_);
     });
+}
+
+void frmMain::StopClient() {
+    // The running client (exact image name) is stopped and let go before its files are touched.
+    if (platform::ProcessHandle client =
+            velquist::FindProcess(ClientExeName(), velquist::NameCompare::Exact)) {
+        client.Terminate();
+        client.WaitGone(kClientGoneTimeout);
+    }
 }
 
 void frmMain::FetchEntry(int index) {
@@ -426,6 +457,9 @@ void frmMain::FetchEntry(int index) {
     dl_->SetDownloadUrl(address.toString(QUrl::FullyEncoded));
     SetStatus(text::kStartEntry + Q(entry) + QStringLiteral("."));
     dl_->SetDownloadFolder(Q(staged.folder));
+    // Signed: a file that grows past its signed size is stopped there.
+    const ManifestEntry* expected = manifest_ ? manifest_->Find(entry) : nullptr;
+    dl_->SetSizeLimit(expected ? static_cast<qint64>(expected->size) : -1);
     dl_->StartDownload();
 }
 
@@ -441,6 +475,7 @@ void frmMain::Advance() {
 
 void frmMain::FinishSequence() {
     // Every listed file has arrived: only now do they replace the installed ones.
+    if (staged_ && manifest_) StopClient();
     if (!staged_ || !staged_->Commit()) {
         Stall(text::FailureMessage(DownloadControl::kSaveError));
         return;
@@ -482,8 +517,18 @@ void frmMain::dl_DownloadProgress(float& fraction, const QVariant&, qint32 total
     SetStatus(Q(ProgressText(fraction, total)));
 }
 
-void frmMain::dl_DownloadCompleted(const QVariant&) {
+void frmMain::dl_DownloadCompleted(const QVariant& savedPath) {
     if (sequence_ != Sequence::Running) return;
+    if (manifest_) {
+        // Signed: the file must be the one signed before anything else is fetched or installed.
+        const FileVerdict verdict =
+            CheckStagedFile(*manifest_, listLines_[fileIndex_], savedPath.toString().toStdString());
+        if (!verdict.accepted) {
+            qCInfo(lcSigned).noquote() << "downloaded file refused:" << Q(verdict.reason);
+            Stall(text::FailureMessage(DownloadControl::kHttpError));
+            return;
+        }
+    }
     // The last file ends the sequence at once; the pause only comes between two files.
     if (fileIndex_ >= static_cast<int>(listLines_.size()) - 1) {
         FinishSequence();
@@ -492,8 +537,14 @@ void frmMain::dl_DownloadCompleted(const QVariant&) {
     QTimer::singleShot(100, this, &frmMain::Advance);
 }
 
-void frmMain::dl_DownloadFailed(qint32 code, const QVariant&) {
+void frmMain::dl_DownloadFailed(qint32 code, const QVariant& reason) {
     if (sequence_ != Sequence::Running) return;
+    qCDebug(lcWizard) << "download failed with code" << code << ":" << reason.toString();
+    // Signed: a file that grew past its signed size ends here, before any check of its content.
+    if (manifest_) {
+        qCInfo(lcSigned).noquote() << "download of" << Q(listLines_[fileIndex_])
+                                   << "failed:" << reason.toString();
+    }
     Stall(text::FailureMessage(code));
 }
 

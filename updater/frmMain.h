@@ -3,9 +3,12 @@
 #include <QString>
 #include <QVariant>
 
+#include "ReleaseManifest.h"
+
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,7 +66,9 @@ private:
     void SwitchPage(int oldPage, int newPage);
 
     void RunVersionCheck();
+    bool SignedListAccepted(const std::vector<std::string>& lines, const std::string& installed);
     void StartSequence();
+    void StopClient();
     void FetchEntry(int index);
     void Advance();
     void FinishSequence();
@@ -90,6 +95,8 @@ private:
 
     int step_ = 0;
     std::vector<std::string> listLines_;
+    // Signed updates: the verified manifest every downloaded file is checked against.
+    std::optional<ReleaseManifest> manifest_;
     int fileIndex_ = 0;
     Sequence sequence_ = Sequence::Idle;
     std::unique_ptr<StagedUpdate> staged_;

@@ -37,6 +37,11 @@ QString BytesToText(const QByteArray& bytes, const QString& charset) {
 }
 
 QString HttpGetText(const QString& address) {
+    const QByteArray body = HttpGetBytes(address);
+    return body.isEmpty() ? QString() : BytesToText(body, QStringLiteral("UTF-8"));
+}
+
+QByteArray HttpGetBytes(const QString& address) {
     QUrl url(address + QStringLiteral("?rNum=") + QString::number(FreshQueryNumber()));
     QNetworkAccessManager network;
     QTimer timeout;
@@ -71,7 +76,7 @@ QString HttpGetText(const QString& address) {
         const QByteArray body = reply->readAll();
         // A cut, encoded or overlong body is no list: the same as no answer.
         if (body.size() > kMaxListBytes || !BodyIsComplete(reply.get(), body.size())) return {};
-        return BytesToText(body, QStringLiteral("UTF-8"));
+        return body;
     }
     return {};  // redirected too often
 }

@@ -2,8 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The version list's HTTP request and its decoding. Failures give the empty text, which the wizard shows as
-// a poor connection; nothing throws.
+// The version list's HTTP request (and the signed manifest's) and its decoding. Failures give the empty text,
+// which the wizard shows as a poor connection; nothing throws.
 namespace updater {
 
 // A longer body is no version list: it is refused like an empty one.
@@ -14,6 +14,9 @@ inline constexpr qint64 kMaxListBytes = 1024 * 1024;
 // time-out, the status is not a success, the body is too long or did not arrive whole and as stored, or a
 // redirection leaves the portal (NetworkRules.h).
 QString HttpGetText(const QString& address);
+
+// The same GET under the same rules, the body as it arrived, without decoding; "" on any failure.
+QByteArray HttpGetBytes(const QString& address);
 
 // Decodes bytes in the named character set; a leading byte-order mark is dropped.
 QString BytesToText(const QByteArray& bytes, const QString& charset);

@@ -4,6 +4,8 @@
 # client is stopped, its files are replaced, the finish page shows, and Finish starts the replaced client.
 # SERVER is "portal" (the demo portal), "nginx" or "nginx-gzip" (nginx with gzip on for every type). With
 # nginx, an updater killed (-9) during its download comes first: the next run leaves the old install whole.
+# In a build with an update key, VQ_E2E_SIGNING_KEY names the matching private key file: the channel is
+# signed, and first a file changed after signing must be refused with the client left running.
 #   e2e_update.sh PROGRAM_DIR CHANNEL_DIR CHANNEL_SERVER TOOLS_DIR FAKE_CLIENT OUT_DIR PORTAL_BASE [SERVER]
 set -u
 # The updater stops every process named Velquist that it sees: run in a process namespace of our own where
@@ -61,7 +63,21 @@ mkdir -p "$chan/Skin/default"
 cp "$client_source" "$chan/Velquist"
 printf 'replaced by the update' >>"$chan/Velquist"
 { cat "$prog/Skin/default/Skin.ini"; printf '\r\n; updated\r\n'; } >"$chan/Skin/default/Skin.ini"
-printf '9.9.9.9\r\nVelquist\r\nSkin\\default\\Skin.ini' >"$chan/Velquist_ver.ini"
+# (Above any installed version: signed, a lower one would be refused as a downgrade.)
+printf '9999.9.9.9\r\nVelquist\r\nSkin\\default\\Skin.ini' >"$chan/Velquist_ver.ini"
+signing_key=${VQ_E2E_SIGNING_KEY:-}
+if [ "${VQ_E2E_SIGNED:-0}" = 1 ] && [ -z "$signing_key" ]; then
+    fail "this build has an update key: give VELQUIST_DEMO_SIGNING_KEY the matching private key file"
+fi
+sign_channel() {
+    [ -z "$signing_key" ] && return 0
+    "$tools_dir/velquist-sign" sign --key "$signing_key" "$chan" >/dev/null || fail "velquist-sign could not sign the channel"
+}
+if [ -n "$signing_key" ]; then
+    [ -f "$signing_key" ] || fail "no signing key at $signing_key"
+    [ -x "$tools_dir/velquist-sign" ] || fail "no velquist-sign in $tools_dir"
+fi
+sign_channel
 [ -f "$channel_dir/Velquist_ver.ini" ] || echo "note: no demo channel at $channel_dir" >&2
 
 if [ "$server" = nginx ] || [ "$server" = nginx-gzip ]; then
@@ -95,7 +111,8 @@ if [ "$server" != portal ]; then
     cp -a "$prog" "$work/before"
     head -c $((8 * 1024 * 1024)) /dev/urandom >"$chan/big.bin"
     cp "$chan/Velquist_ver.ini" "$work/list.saved"
-    printf '9.9.9.9\r\nbig.bin' >"$chan/Velquist_ver.ini"
+    printf '9999.9.9.9\r\nbig.bin' >"$chan/Velquist_ver.ini"
+    sign_channel
     "$prog/update" >"$work/killed.log" 2>&1 &
     killed_pid=$!
     xsession_track "$killed_pid"
@@ -116,6 +133,43 @@ if [ "$server" != portal ]; then
     diff -r --exclude=.update-staging "$work/before" "$prog" >&2 || fail "a killed download changed the installed files"
     cp "$work/list.saved" "$chan/Velquist_ver.ini"
     rm -f "$chan/big.bin"
+    sign_channel
+fi
+
+if [ -n "$signing_key" ]; then
+    # A file changed after signing: the download stops at it, the client keeps running, nothing changes.
+    # (What a killed run left is cleared at start.)
+    cp -a "$prog" "$work/before-forged"
+    rm -rf "$work/before-forged/.update-staging"
+    cp "$chan/Skin/default/Skin.ini" "$work/skin.saved"
+    printf '; forged\r\n' >>"$chan/Skin/default/Skin.ini"
+    # The stand-in under the client's name, outside the program folder (the real client writes there).
+    mkdir -p "$work/standin"
+    cp "$fake_client" "$work/standin/Velquist"
+    "$work/standin/Velquist" >"$work/client-forged.log" 2>&1 &
+    forged_client=$!
+    xsession_track "$forged_client"
+    # Its log says why: the file, not anything before it.
+    QT_LOGGING_RULES="velquist.updater.signed.info=true" "$prog/update" >"$work/update-forged.log" 2>&1 &
+    forged_update=$!
+    xsession_track "$forged_update"
+    win=$(xsession_wait_window "Velquist 升级更新" 30) || fail "the wizard did not open"
+    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+    sleep 0.5
+    xdotool key --window "$win" Return
+    sleep 2
+    xdotool key --window "$win" Return
+    sleep 3
+    import -window root "$out_dir/update-signed-refused.png" 2>/dev/null || echo "note: no screenshot" >&2
+    kill -0 "$forged_client" 2>/dev/null || fail "a refused signed download stopped the client"
+    diff -r "$work/before-forged" "$prog" >&2 || fail "a refused signed download changed the program folder"
+    grep -q '^velquist.updater.signed: .*Skin/default/Skin.ini' \
+        "$work/update-forged.log" || { cat "$work/update-forged.log" >&2; fail "the forged file was not what was refused"; }
+    [ "$(wc -l <"$work/update-forged.log")" = 1 ] || { cat "$work/update-forged.log" >&2; fail "the updater printed something"; }
+    kill "$forged_update" "$forged_client" 2>/dev/null
+    wait "$forged_update" "$forged_client" 2>/dev/null
+    cp "$work/skin.saved" "$chan/Skin/default/Skin.ini"
+    echo "signed: a file changed after signing was refused, the client kept running"
 fi
 
 "$prog/Velquist" >"$work/client.log" 2>&1 &

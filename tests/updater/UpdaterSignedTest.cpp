@@ -1,0 +1,330 @@
+// Signed updates in the wizard, against a real server on 127.0.0.1: with a public key set, the updater
+// installs a channel only when its manifest is signed by that key and vouches for the list and for every
+// file. Whatever else the portal serves, nothing is installed, the running client keeps running and the
+// program folder stays byte for byte as it was.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "ChannelSigner.h"
+#include "DownloadControl.h"
+#include "MessageBox.h"
+#include "ProgramFolder.h"
+#include "ReleaseManifest.h"
+#include "SignatureCheck.h"
+#include "TestServer.h"
+#include "Twips.h"
+#include "WizardTestSupport.h"
+#include "frmMain.h"
+#include "modHttpGet.h"
+
+using updater::frmMain;
+using wizardtest::Read;
+using wizardtest::Tree;
+
+namespace {
+
+const QString kFiles = QStringLiteral("/soft/Velquist/");
+const QString kPoorConnection = QStringLiteral("最新程序版本：网络连接不畅，请稍候");
+const QString kCannotDownload = QStringLiteral("不可下载文件");
+
+enum class Outcome { Installed, NothingOffered, Stalled };
+
+// What the portal serves. Made valid and signed by the test's key; each row then spoils one thing.
+struct Channel {
+    QByteArray list = "9.9.9.9\r\nupdate\r\nSkin\\default\\Skin.ini";
+    QMap<QString, QByteArray> files{{"update", "new updater"}, {"Skin/default/Skin.ini", "new skin"}};
+    updater::ReleaseManifest manifest;  // filled from the files before the row's change
+    bool otherKey = false;              // sign with a key the updater does not know
+    bool serveSignature = true;
+    qint64 flipByte = -1;      // change this byte of the manifest after signing
+    QByteArray signatureText;  // served instead of the signature when not empty
+    // The manifest is fetched under the list's rules: its address may redirect (to moved.manifest, where
+    // it then is), or its answer may announce more bytes than it brings.
+    QByteArray manifestRedirect;
+    bool manifestCut = false;
+    bool listChunkedCut = false;  // the list comes chunked, and the connection drops before its last chunk
+};
+
+using Change = void (*)(Channel&);
+
+QByteArray Text(const std::string& s) { return QByteArray::fromStdString(s); }
+
+// The names of the logging category's messages, collected while a test runs.
+QStringList& Logged() {
+    static QStringList logged;
+    return logged;
+}
+
+QtMessageHandler& PreviousHandler() {
+    static QtMessageHandler previous = nullptr;
+    return previous;
+}
+
+void CollectSignedLog(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (context.category && QByteArray(context.category) == "velquist.updater.signed") Logged() << message;
+    if (PreviousHandler()) PreviousHandler()(type, context, message);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(Change)
+
+class UpdaterSignedTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void signedChannel_data();
+    void signedChannel();
+
+private:
+    QString Folder() const { return folder_->path(); }
+    QLabel* Label(const QString& name) const { return wizard_->findChild<QLabel*>(name); }
+    QPushButton* Button(const QString& name) const { return wizard_->findChild<QPushButton*>(name); }
+    QWidget* Page(int i) const { return wizard_->findChild<QWidget*>(QStringLiteral("Frame1(%1)").arg(i)); }
+    void Serve(const Channel& channel);
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<QTemporaryDir> elsewhere_;
+    std::unique_ptr<TestServer> server_;
+    std::unique_ptr<frmMain> wizard_;
+    std::unique_ptr<QProcess> client_;
+    QString clientName_;
+    signer::SecretKey key_ = signer::SecretKey::Generate();
+    signer::SecretKey otherKey_ = signer::SecretKey::Generate();
+};
+
+void UpdaterSignedTest::initTestCase() {
+    wizardtest::WatchOutput();
+    PreviousHandler() = qInstallMessageHandler(CollectSignedLog);
+    QLoggingCategory::setFilterRules(QStringLiteral("velquist.updater.signed.info=true"));
+    velquist::Twips::SetPerPixelForTesting(15, 15);
+    clientName_ = QStringLiteral("VqSignedClient%1").arg(QCoreApplication::applicationPid());
+    updater::SetClientExeNameForTesting(clientName_.toStdString());
+    updater::SetUpdatePublicKeyForTesting(key_.PublicKeyBase64());
+    QVERIFY(!updater::UpdatePublicKey().empty());
+}
+
+void UpdaterSignedTest::init() {
+    folder_ = std::make_unique<QTemporaryDir>();
+    elsewhere_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid() && elsewhere_->isValid());
+    // The installed client's file carries product version 1.2.0.7.
+    QVERIFY(QFile::copy(QStringLiteral(VERSIONED_PROBE), Folder() + "/" + clientName_));
+    QVERIFY(wizardtest::Write(Folder() + "/update", "old updater"));
+    QVERIFY(wizardtest::Write(Folder() + "/Skin/default/Skin.ini", "old skin"));
+    // The running client: a long-running program under the client's image name.
+    const QString running = elsewhere_->path() + "/" + clientName_;
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), running));
+    QFile::setPermissions(running, QFile::permissions(running) | QFile::ExeOwner);
+    client_ = std::make_unique<QProcess>();
+    client_->start(running, {QStringLiteral("60")});
+    QVERIFY(client_->waitForStarted());
+
+    server_ = std::make_unique<TestServer>();
+    updater::SetProgramFolderForTesting(Folder().toStdString());
+    updater::SetPortalBaseForTesting(server_->Base().toStdString());
+    updater::SetHttpTimeoutForTesting(1000);
+    updater::DownloadControl::SetTransferTimeoutForTesting(1000);
+    velquist::MessageBox::ClearShown();
+    Logged().clear();
+}
+
+void UpdaterSignedTest::cleanup() {
+    if (wizard_) {
+        velquist::MessageBox::SetNextAnswer(QMessageBox::Yes);
+        wizard_->close();
+        wizard_.reset();
+    }
+    if (client_->state() != QProcess::NotRunning) {
+        client_->kill();
+        client_->waitForFinished();
+    }
+    client_.reset();
+    server_.reset();
+    folder_.reset();
+    elsewhere_.reset();
+    const QStringList output = wizardtest::TakeOutput();
+    QVERIFY2(output.isEmpty(), qPrintable(QStringLiteral("stray output: ") + output.join(QLatin1Char('\n'))));
+}
+
+void UpdaterSignedTest::Serve(const Channel& channel) {
+    TestServer::Answer listAnswer = TestServer::Ok(channel.list);
+    if (channel.listChunkedCut) {
+        listAnswer.chunked = true;
+        listAnswer.cutAt = 5000;
+    }
+    server_->Set(kFiles + "Velquist_ver.ini", listAnswer);
+    for (auto it = channel.files.begin(); it != channel.files.end(); ++it)
+        server_->Set(kFiles + it.key(), TestServer::Ok(it.value()));
+    QByteArray manifest = Text(updater::FormatManifest(channel.manifest));
+    const signer::SecretKey& key = channel.otherKey ? otherKey_ : key_;
+    const QByteArray signature = Text(updater::ToBase64(key.Sign(manifest.toStdString())) + "\n");
+    if (channel.flipByte >= 0) manifest[channel.flipByte] = char(manifest[channel.flipByte] ^ 0x01);
+    TestServer::Answer manifestAnswer = TestServer::Ok(manifest);
+    if (channel.manifestCut) manifestAnswer.announcedLength = manifest.size() + 10;
+    if (channel.manifestRedirect.isEmpty()) {
+        server_->Set(kFiles + updater::kManifestName, manifestAnswer);
+    } else {
+        QByteArray location = channel.manifestRedirect;
+        location.replace("{port}", QByteArray::number(server_->Port()));
+        server_->Set(kFiles + updater::kManifestName, TestServer::Redirect(QString::fromUtf8(location)));
+        server_->Set(kFiles + "moved.manifest", manifestAnswer);
+    }
+    if (channel.serveSignature) {
+        server_->Set(kFiles + updater::kSignatureName,
+                     TestServer::Ok(channel.signatureText.isEmpty() ? signature : channel.signatureText));
+    }
+}
+
+void UpdaterSignedTest::signedChannel_data() {
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("logged");   // part of the reason logged, "" for none expected
+    QTest::addColumn<QString>("refused");  // the file the download stops at
+
+    QTest::newRow("valid signed channel installs") << Change([](Channel&) {}) << Outcome::Installed << ""
+                                                   << "";
+    QTest::newRow("missing signature") << Change([](Channel& c) { c.serveSignature = false; })
+                                       << Outcome::NothingOffered << "missing" << QString();
+    QTest::newRow("signature from another key") << Change([](Channel& c) { c.otherKey = true; })
+                                                << Outcome::NothingOffered << "does not verify" << QString();
+    QTest::newRow("manifest changed by one byte")
+        << Change([](Channel& c) { c.flipByte = 30; }) << Outcome::NothingOffered << "does not verify"
+        << QString();
+    QTest::newRow("list entry not in the manifest") << Change([](Channel& c) {
+        c.list += "\r\nextra.txt";
+        c.files["extra.txt"] = "unsigned";
+    }) << Outcome::NothingOffered << "\"extra.txt\" is not in the manifest"
+                                                    << QString();
+    QTest::newRow("manifest entry not in the list") << Change([](Channel& c) {
+        c.manifest.entries.push_back({"extra.txt", 8, std::string(64, 'a')});
+    }) << Outcome::NothingOffered << "\"extra.txt\" is not in the list"
+                                                    << QString();
+    // The first file is refused before the second is fetched.
+    QTest::newRow("file whose hash differs")
+        << Change([](Channel& c) { c.files["update"] = "NEW updater"; }) << Outcome::Stalled << "SHA-256"
+        << "update";
+    QTest::newRow("file of the right hash but a larger signed size")
+        << Change([](Channel& c) { c.manifest.entries[1].size += 1; }) << Outcome::Stalled << "bytes"
+        << "Skin/default/Skin.ini";
+    // A file that grows past its signed size is cut off there.
+    QTest::newRow("file of the right hash but a smaller signed size")
+        << Change([](Channel& c) { c.manifest.entries[1].size -= 1; }) << Outcome::Stalled
+        << "at most 7 expected"
+        << "Skin/default/Skin.ini";
+    QTest::newRow("version lower than installed") << Change([](Channel& c) {
+        c.list.replace("9.9.9.9", "1.2.0.6");
+        c.manifest.version = "1.2.0.6";
+    }) << Outcome::NothingOffered << "lower than the installed 1.2.0.7"
+                                                  << QString();
+    QTest::newRow("manifest version different from line 0")
+        << Change([](Channel& c) { c.manifest.version = "9.9.9.10"; }) << Outcome::NothingOffered
+        << "names version \"9.9.9.10\"" << QString();
+    QTest::newRow("manifest behind a redirect on the portal installs")
+        << Change([](Channel& c) { c.manifestRedirect = "/soft/Velquist/moved.manifest"; })
+        << Outcome::Installed << ""
+        << "";
+    QTest::newRow("manifest redirected to another host") << Change([](Channel& c) {
+        c.manifestRedirect = "http://localhost:{port}/soft/Velquist/moved.manifest";
+    }) << Outcome::NothingOffered << "Velquist_ver.manifest is missing"
+                                                         << QString();
+    QTest::newRow("manifest shorter than its Content-Length")
+        << Change([](Channel& c) { c.manifestCut = true; }) << Outcome::NothingOffered
+        << "Velquist_ver.manifest is missing" << QString();
+    // Qt may take a chunked answer cut before its last chunk for a whole one; signed, such a list never
+    // matches its manifest. Qt's own failure or the manifest's refusal: either way nothing is offered.
+    QTest::newRow("chunked list without its last chunk") << Change([](Channel& c) {
+        c.list = "9.9.9.9\r\n" + QByteArray("update\r\n").repeated(1000) + "Skin\\default\\Skin.ini";
+        c.listChunkedCut = true;
+    }) << Outcome::NothingOffered << "" << QString();
+    QTest::newRow("signature that is no base64")
+        << Change([](Channel& c) { c.signatureText = "not a signature\n"; }) << Outcome::NothingOffered
+        << "no Ed25519 signature" << QString();
+}
+
+void UpdaterSignedTest::signedChannel() {
+    QFETCH(Change, change);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, logged);
+    QFETCH(QString, refused);
+
+    Channel channel;
+    channel.manifest.version = "9.9.9.9";
+    for (const std::string entry : {"update", "Skin/default/Skin.ini"}) {
+        const QByteArray& bytes = channel.files[QString::fromStdString(entry)];
+        channel.manifest.entries.push_back(
+            {entry, std::uint64_t(bytes.size()), updater::Sha256Hex(bytes.toStdString())});
+    }
+    change(channel);
+    Serve(channel);
+
+    const auto before = Tree(Folder());
+    wizard_ = std::make_unique<frmMain>();
+    wizard_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard_.get()));
+    Button(QStringLiteral("cmdNext"))->click();
+    QTest::qWait(50);
+    if (outcome == Outcome::NothingOffered) {
+        QCOMPARE(Label(QStringLiteral("Label1(4)"))->text(), kPoorConnection);
+        QVERIFY(!Button(QStringLiteral("cmdNext"))->isVisible());
+        QVERIFY(wizard_->ListLines().empty());
+        const QStringList requests = server_->Requests();
+        for (const QString& request : requests) {
+            QVERIFY2(request.startsWith(kFiles + "Velquist_ver.") || request == kFiles + "moved.manifest",
+                     qPrintable(request));
+        }
+    } else {
+        QVERIFY(Button(QStringLiteral("cmdNext"))->isVisible());
+        Button(QStringLiteral("cmdNext"))->click();
+        QVERIFY(
+            QTest::qWaitFor([this] { return Page(3)->isVisible() || wizard_->SequenceStalled(); }, 10000));
+        QTest::qWait(100);  // nothing further may happen
+    }
+
+    if (outcome == Outcome::Installed) {
+        QVERIFY(Page(3)->isVisible());
+        QCOMPARE(Read(Folder() + "/update"), QByteArray("new updater"));
+        QCOMPARE(Read(Folder() + "/Skin/default/Skin.ini"), QByteArray("new skin"));
+        QVERIFY(!QFileInfo::exists(Folder() + "/.update-staging"));
+        // Stopped once the files had proved to be the signed ones.
+        QTRY_COMPARE_WITH_TIMEOUT(client_->state(), QProcess::NotRunning, 5000);
+        QVERIFY2(Logged().isEmpty(), qPrintable(Logged().join('\n')));
+        return;
+    }
+    if (outcome == Outcome::Stalled) {
+        QVERIFY(wizard_->SequenceStalled());
+        QVERIFY(Page(2)->isVisible());
+        QCOMPARE(Label(QStringLiteral("Label2(1)"))->text(), kCannotDownload);
+        // The refused file ends the sequence: nothing after it is asked for.
+        QCOMPARE(server_->Requests().last(), kFiles + refused);
+    }
+    QCOMPARE(Tree(Folder()), before);
+    QCOMPARE(client_->state(), QProcess::Running);
+    if (!logged.isEmpty()) {
+        QCOMPARE(Logged().size(), 1);
+        QVERIFY2(Logged().first().contains(logged), qPrintable(Logged().first()));
+    }
+}
+
+int main(int argc, char* argv[]) {
+    wizardtest::UseTemporaryHome();
+    QApplication app(argc, argv);
+    UpdaterSignedTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "UpdaterSignedTest.moc"
