@@ -7,9 +7,9 @@
 #include <QSslConfiguration>
 #include <QUrl>
 
-namespace updater {
+#include "LogCategories.h"
 
-Q_LOGGING_CATEGORY(lcNetwork, "velquist.updater.network", QtWarningMsg)
+namespace updater {
 
 namespace {
 
@@ -48,7 +48,7 @@ std::optional<QUrl> AllowedRedirectTarget(const QNetworkReply* reply) {
     if (!location.isValid() || location.isEmpty()) return std::nullopt;
     const QUrl target = reply->url().resolved(location);
     if (!AllowRedirect(reply->url(), target)) {
-        qCDebug(lcNetwork) << "redirection refused:" << reply->url() << "to" << target;
+        qCInfo(lcUpdate) << "redirection refused:" << reply->url() << "to" << target;
         return std::nullopt;
     }
     return target;
@@ -56,18 +56,18 @@ std::optional<QUrl> AllowedRedirectTarget(const QNetworkReply* reply) {
 
 bool BodyIsComplete(const QNetworkReply* reply, qint64 received) {
     if (reply->error() != QNetworkReply::NoError) {
-        qCDebug(lcNetwork) << "incomplete answer:" << reply->url() << reply->errorString();
+        qCInfo(lcUpdate) << "incomplete answer:" << reply->url() << reply->errorString();
         return false;
     }
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     if (!encoding.isEmpty() && encoding != "identity") {
-        qCDebug(lcNetwork) << "answer in an encoding that was not asked for:" << reply->url() << encoding;
+        qCInfo(lcUpdate) << "answer in an encoding that was not asked for:" << reply->url() << encoding;
         return false;
     }
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() != received) {
-        qCDebug(lcNetwork) << "answer of" << received << "bytes, announced" << length.toLongLong() << ":"
-                           << reply->url();
+        qCInfo(lcUpdate) << "answer of" << received << "bytes, announced" << length.toLongLong() << ":"
+                         << reply->url();
         return false;
     }
     return true;

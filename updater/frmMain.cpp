@@ -20,6 +20,7 @@
 
 #include "DownloadControl.h"
 #include "LineControl.h"
+#include "LogCategories.h"
 #include "MessageBox.h"
 #include "NetworkRules.h"
 #include "ProgramFolder.h"
@@ -90,10 +91,6 @@ constexpr int kClientGoneTimeout = 5000;
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-Q_LOGGING_CATEGORY(lcWizard, "velquist.updater.wizard", QtWarningMsg)
-// Why a signed update was refused (info, off by default like every other log of the program).
-Q_LOGGING_CATEGORY(lcSigned, "velquist.updater.signed", QtWarningMsg)
-
 // Server text in a tooltip: shown as it is, never as markup.
 QString PlainToolTip(const QString& text) {
     if (!Qt::mightBeRichText(text)) return text;
@@ -108,7 +105,7 @@ frmMain::frmMain(QWidget* parent) : QDialog(parent) {
     // An earlier run that was killed while it replaced the files is finished or undone before anything
     // reads the program folder.
     const Recovery recovery = RecoverInterruptedUpdate(ProgramFolder());
-    if (recovery != Recovery::Nothing) qCDebug(lcWizard) << "earlier run recovered:" << int(recovery);
+    if (recovery != Recovery::Nothing) qCInfo(lcUpdate) << "earlier run recovered:" << int(recovery);
     setWindowTitle(text::kCaption);
     setWindowIcon(QIcon(QStringLiteral(":/icons/update.png")));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -365,7 +362,7 @@ void frmMain::RunVersionCheck() {
     // so does, with a key built in, a list that its signed manifest does not vouch for.
     std::vector<std::string> lines = SplitVersionList(body.toStdString());
     bool usable = !body.isEmpty() && IsVersionList(lines);
-    if (!usable && !body.isEmpty()) qCDebug(lcWizard) << "not a version list:" << body.left(200);
+    if (!usable && !body.isEmpty()) qCInfo(lcUpdate) << "not a version list:" << body.left(200);
     if (usable && !UpdatePublicKey().empty()) usable = SignedListAccepted(lines, installed.toStdString());
     if (closeAfterWait_) {
         closeAfterWait_ = false;
@@ -398,7 +395,7 @@ bool frmMain::SignedListAccepted(const std::vector<std::string>& lines, const st
         CheckSignedList(lines, installed, std::string_view(manifest.constData(), manifest.size()),
                         std::string_view(signature.constData(), signature.size()), UpdatePublicKey());
     if (!verdict.accepted) {
-        qCInfo(lcSigned).noquote() << "version list refused:" << Q(verdict.reason);
+        qCInfo(lcUpdate).noquote() << "version list refused:" << Q(verdict.reason);
         return false;
     }
     manifest_ = std::move(verdict.manifest);
@@ -524,7 +521,7 @@ void frmMain::dl_DownloadCompleted(const QVariant& savedPath) {
         const FileVerdict verdict =
             CheckStagedFile(*manifest_, listLines_[fileIndex_], savedPath.toString().toStdString());
         if (!verdict.accepted) {
-            qCInfo(lcSigned).noquote() << "downloaded file refused:" << Q(verdict.reason);
+            qCInfo(lcUpdate).noquote() << "downloaded file refused:" << Q(verdict.reason);
             Stall(text::FailureMessage(DownloadControl::kHttpError));
             return;
         }
@@ -539,10 +536,10 @@ void frmMain::dl_DownloadCompleted(const QVariant& savedPath) {
 
 void frmMain::dl_DownloadFailed(qint32 code, const QVariant& reason) {
     if (sequence_ != Sequence::Running) return;
-    qCDebug(lcWizard) << "download failed with code" << code << ":" << reason.toString();
+    qCInfo(lcUpdate) << "download failed with code" << code << ":" << reason.toString();
     // Signed: a file that grew past its signed size ends here, before any check of its content.
     if (manifest_) {
-        qCInfo(lcSigned).noquote() << "download of" << Q(listLines_[fileIndex_])
+        qCInfo(lcUpdate).noquote() << "download of" << Q(listLines_[fileIndex_])
                                    << "failed:" << reason.toString();
     }
     Stall(text::FailureMessage(code));

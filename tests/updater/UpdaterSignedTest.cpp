@@ -70,7 +70,7 @@ QtMessageHandler& PreviousHandler() {
 }
 
 void CollectSignedLog(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (context.category && QByteArray(context.category) == "velquist.updater.signed") Logged() << message;
+    if (context.category && QByteArray(context.category) == "velquist.update") Logged() << message;
     if (PreviousHandler()) PreviousHandler()(type, context, message);
 }
 
@@ -110,7 +110,7 @@ private:
 void UpdaterSignedTest::initTestCase() {
     wizardtest::WatchOutput();
     PreviousHandler() = qInstallMessageHandler(CollectSignedLog);
-    QLoggingCategory::setFilterRules(QStringLiteral("velquist.updater.signed.info=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("velquist.update.info=true"));
     velquist::Twips::SetPerPixelForTesting(15, 15);
     clientName_ = QStringLiteral("VqSignedClient%1").arg(QCoreApplication::applicationPid());
     updater::SetClientExeNameForTesting(clientName_.toStdString());
@@ -315,8 +315,9 @@ void UpdaterSignedTest::signedChannel() {
     QCOMPARE(Tree(Folder()), before);
     QCOMPARE(client_->state(), QProcess::Running);
     if (!logged.isEmpty()) {
-        QCOMPARE(Logged().size(), 1);
-        QVERIFY2(Logged().first().contains(logged), qPrintable(Logged().first()));
+        // The refusal's reason is the last word; a refused answer may have been logged before it.
+        QVERIFY(!Logged().isEmpty());
+        QVERIFY2(Logged().last().contains(logged), qPrintable(Logged().join('\n')));
     }
 }
 

@@ -150,7 +150,7 @@ if [ -n "$signing_key" ]; then
     forged_client=$!
     xsession_track "$forged_client"
     # Its log says why: the file, not anything before it.
-    QT_LOGGING_RULES="velquist.updater.signed.info=true" "$prog/update" >"$work/update-forged.log" 2>&1 &
+    QT_LOGGING_RULES="velquist.update.info=true" "$prog/update" >"$work/update-forged.log" 2>&1 &
     forged_update=$!
     xsession_track "$forged_update"
     win=$(xsession_wait_window "Velquist 升级更新" 30) || fail "the wizard did not open"
@@ -163,7 +163,7 @@ if [ -n "$signing_key" ]; then
     import -window root "$out_dir/update-signed-refused.png" 2>/dev/null || echo "note: no screenshot" >&2
     kill -0 "$forged_client" 2>/dev/null || fail "a refused signed download stopped the client"
     diff -r "$work/before-forged" "$prog" >&2 || fail "a refused signed download changed the program folder"
-    grep -q '^velquist.updater.signed: .*Skin/default/Skin.ini' \
+    grep -q '^velquist.update: .*Skin/default/Skin.ini' \
         "$work/update-forged.log" || { cat "$work/update-forged.log" >&2; fail "the forged file was not what was refused"; }
     [ "$(wc -l <"$work/update-forged.log")" = 1 ] || { cat "$work/update-forged.log" >&2; fail "the updater printed something"; }
     kill "$forged_update" "$forged_client" 2>/dev/null
