@@ -4,7 +4,7 @@
 
 namespace velquist {
 
-PointerShape PointerShapeAt(double x, double y, double W, double H) {
+PointerShape pointerShapeAt(double x, double y, double W, double H) {
     const bool left = x < kFrameZone;
     const bool right = x > W - kFrameZone;
     const bool top = y < kFrameZone;
@@ -18,7 +18,7 @@ PointerShape PointerShapeAt(double x, double y, double W, double H) {
     return PointerShape::Arrow;
 }
 
-HitCode HitTestAt(double x, double y, double W, double H) {
+HitCode hitTestAt(double x, double y, double W, double H) {
     const bool left = x < kFrameZone;
     const bool right = x > W - kFrameZone;
     const bool top = y < kFrameZone;
@@ -40,7 +40,7 @@ struct Edges {
     bool left = false, top = false, right = false, bottom = false;
 };
 
-Edges EdgesOf(HitCode code) {
+Edges edgesOf(HitCode code) {
     switch (code) {
         case HitCode::Left:
             return {true, false, false, false};
@@ -78,12 +78,12 @@ void ResizeAxis(bool lowEdge, bool highEdge, int start, int size, int delta, int
 
 }  // namespace
 
-PixelRect DragGeometry(HitCode code, const PixelRect& start, int dx, int dy, int minWidth, int minHeight,
+PixelRect dragGeometry(HitCode code, const PixelRect& start, int dx, int dy, int minWidth, int minHeight,
                        int maxWidth, int maxHeight) {
     if (code == HitCode::Caption) return {start.left + dx, start.top + dy, start.width, start.height};
     maxWidth = std::max(maxWidth, minWidth);
     maxHeight = std::max(maxHeight, minHeight);
-    const Edges e = EdgesOf(code);
+    const Edges e = edgesOf(code);
     PixelRect r;
     ResizeAxis(e.left, e.right, start.left, start.width, dx, minWidth, maxWidth, r.left, r.width);
     ResizeAxis(e.top, e.bottom, start.top, start.height, dy, minHeight, maxHeight, r.top, r.height);

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "mdlRegistry.h"
+#include "RunValue.h"
 #include "platform/registry.h"
 #include "support.h"
 

@@ -1,0 +1,120 @@
+#pragma once
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "BorderlessFrame.h"
+
+namespace velquist {
+
+class PictureBox;
+class MainWindowHooks;
+class WebBrowser;
+
+// The client's main window: borderless and skinned, a tiled top bar with icon and title, five picture
+// buttons in place of a title bar, two picture tabs that switch the portal page, and the embedded browser
+// as its body. It draws and drives its own frame (move, resize, size limits, maximize and restore).
+//
+// Object names for tests: "titleButton0".."titleButton4", "portalTab1", "portalTab2", "logo", "windowIcon",
+// "topBarTile", "web", and the timer "notificationTimer".
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Runs the load: builds the window from the skin, sets up the tray through hooks (may be null in
+    // tests), selects the tab SelectedTab and requests the shortcuts. The window is not shown yet.
+    explicit MainWindow(MainWindowHooks* hooks, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Covers the screen above a bottom taskbar, saving the geometry it had.
+    void maximizeAboveTaskbar();
+    // Returns to the geometry saved at the last maximizeAboveTaskbar.
+    void restoreSavedGeometry();
+    bool isMaximizedAboveTaskbar() const;
+
+    WebBrowser& web();
+
+    // Makes the window visible and active again, at the size and place it had.
+    void showFromTray();
+    // Hides the window to the tray. Where the desktop has no notification area (nothing would bring the
+    // window back but a second start) the window is minimized instead.
+    void hideToTray();
+    // Replaces the system's answer to "is there a notification area?" for tests; nullopt restores it.
+    static void setTrayAvailableForTesting(std::optional<bool> available);
+
+    // Tab selection: opens tab n's portal page in the browser (again, when n is already selected), makes
+    // n the selected tab and gives both tabs their pictures.
+    void selectTab(std::int16_t n);
+
+    // The background colour taken from the skin.
+    QColor backColor() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void loadSkin();
+    void layOutControls();
+    void applySizeLimits();
+    void showPointerShape(QPoint position);
+    void pressSurface(QMouseEvent* event);
+    void toggleMaximized();
+    void unload();
+
+    void titleButtonMouseMove(int index, QPoint position);
+    void titleButtonPressed(int index);
+    void titleButtonReleased(int index);
+    void titleButtonClicked(int index);
+
+    void portalTabMouseMove(std::int16_t n, QPoint position);
+    void portalTabReleased(std::int16_t n);
+    void portalTabClicked(std::int16_t n);
+
+    void notificationDelayElapsed();
+
+    // Pointer position over a control, in twips, tested with all four bounds inclusive.
+    static bool isOver(const QWidget& control, QPoint position);
+    void setTabPicture(std::int16_t n, const char* state, const char* section);
+
+    MainWindowHooks* hooks_;
+    bool maximized_ = false;
+    QRect savedNormal_;  // left, top, width, height in twips
+    QColor backColor_;
+    bool unloaded_ = false;
+
+    void startFrameDrag();
+    void followPointer(QPoint pointer);
+
+    // A press on the surface waits for the pointer to move (Pressed); then the window manager takes the
+    // move or resize, or the window carries it out itself (Manual).
+    enum class DragPhase { None, Pressed, Manual };
+    struct FrameDrag {
+        DragPhase phase = DragPhase::None;
+        HitCode code = HitCode::Caption;
+        QPoint startPointer;
+        QRect startGeometry;
+    } drag_;
+
+    PictureBox* topBarTile_ = nullptr;
+    PictureBox* windowIcon_ = nullptr;
+    std::array<PictureBox*, 5> titleButtons_{};
+    std::array<PictureBox*, 3> portalTabs_{};
+    PictureBox* logo_ = nullptr;
+    WebBrowser* web_ = nullptr;
+    QTimer notificationTimer_{this};
+};
+
+}  // namespace velquist
