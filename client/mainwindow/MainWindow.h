@@ -1,7 +1,5 @@
 #pragma once
 #include <QColor>
-#include <QPoint>
-#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
@@ -9,17 +7,18 @@
 #include <cstdint>
 #include <optional>
 
-#include "BorderlessFrame.h"
-
 namespace velquist {
 
-class PictureBox;
+class FrameController;
 class MainWindowHooks;
+class PictureBox;
+class PortalTab;
+class TitleButton;
 class WebBrowser;
 
 // The client's main window: borderless and skinned, a tiled top bar with icon and title, five picture
 // buttons in place of a title bar, two picture tabs that switch the portal page, and the embedded browser
-// as its body. It draws and drives its own frame (move, resize, size limits, maximize and restore).
+// as its body. Its frame (move, resize, size limits, maximize and restore) is driven by a FrameController.
 //
 // Object names for tests: "titleButton0".."titleButton4", "portalTab1", "portalTab2", "logo", "windowIcon",
 // "topBarTile", "web", and the timer "notificationTimer".
@@ -57,61 +56,25 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void loadSkin();
     void layOutControls();
-    void applySizeLimits();
-    void showPointerShape(QPoint position);
-    void pressSurface(QMouseEvent* event);
-    void toggleMaximized();
     void unload();
-
-    void titleButtonMouseMove(int index, QPoint position);
-    void titleButtonPressed(int index);
-    void titleButtonReleased(int index);
     void titleButtonClicked(int index);
-
-    void portalTabMouseMove(std::int16_t n, QPoint position);
-    void portalTabReleased(std::int16_t n);
-    void portalTabClicked(std::int16_t n);
-
+    void showMaximizedButtons(bool maximized);
     void notificationDelayElapsed();
 
-    // Pointer position over a control, in twips, tested with all four bounds inclusive.
-    static bool isOver(const QWidget& control, QPoint position);
-    void setTabPicture(std::int16_t n, const char* state, const char* section);
-
     MainWindowHooks* hooks_;
-    bool maximized_ = false;
-    QRect savedNormal_;  // left, top, width, height in twips
     QColor backColor_;
     bool unloaded_ = false;
-
-    void startFrameDrag();
-    void followPointer(QPoint pointer);
-
-    // A press on the surface waits for the pointer to move (Pressed); then the window manager takes the
-    // move or resize, or the window carries it out itself (Manual).
-    enum class DragPhase { None, Pressed, Manual };
-    struct FrameDrag {
-        DragPhase phase = DragPhase::None;
-        HitCode code = HitCode::Caption;
-        QPoint startPointer;
-        QRect startGeometry;
-    } drag_;
+    FrameController* frame_ = nullptr;
 
     PictureBox* topBarTile_ = nullptr;
     PictureBox* windowIcon_ = nullptr;
-    std::array<PictureBox*, 5> titleButtons_{};
-    std::array<PictureBox*, 3> portalTabs_{};
+    std::array<TitleButton*, 5> titleButtons_{};
+    std::array<PortalTab*, 3> portalTabs_{};
     PictureBox* logo_ = nullptr;
     WebBrowser* web_ = nullptr;
     QTimer notificationTimer_{this};

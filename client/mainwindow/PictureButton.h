@@ -1,0 +1,69 @@
+#pragma once
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+#include "PictureBox.h"
+
+namespace velquist {
+
+// A picture that behaves as a button: it shows its normal, hover or pressed picture from the skin, holds
+// the mouse while the pointer is over it and lets it go when the pointer leaves. The pictures are read
+// from the skin each time they are shown. Subclasses say which keys and when the pointer is followed.
+class PictureButton : public PictureBox {
+    Q_OBJECT
+public:
+    enum class Look { Normal, Hover, Pressed };
+
+    PictureButton(QWidget* parent, const QString& objectName, std::string section, std::string keyStem);
+
+    // Shows the picture of the given look, from the button's own section.
+    void showLook(Look look);
+    // The same from another section of the skin.
+    void showLook(Look look, const std::string& section);
+
+    // Pointer position over a control, in twips, tested with all four bounds inclusive.
+    static bool isOver(const QWidget& control, QPoint position);
+
+protected:
+    // Whether the pointer's movement changes the picture and the hold on the mouse (always, by default).
+    virtual bool followsPointer() const { return true; }
+    // Whether a press shows the pressed picture (always, by default).
+    virtual bool showsPressedLook() const { return true; }
+
+private:
+    void onMouseMoved(QPoint position);
+
+    std::string section_;
+    std::string keyStem_;
+};
+
+// One of the five buttons in place of a title bar: menu, minimize, maximize, restore, close.
+class TitleButton : public PictureButton {
+    Q_OBJECT
+public:
+    TitleButton(QWidget* parent, int index);
+};
+
+// One of the portal tabs. The selected tab keeps its pressed picture: the pointer does not change it,
+// and a press shows no pressed picture.
+class PortalTab : public PictureButton {
+    Q_OBJECT
+public:
+    PortalTab(QWidget* parent, std::int16_t number);
+
+    std::int16_t number() const { return number_; }
+    // The picture of the tab's state: pressed when it is the selected tab, otherwise normal.
+    void showSelection();
+
+protected:
+    bool followsPointer() const override;
+    bool showsPressedLook() const override { return false; }
+
+private:
+    std::int16_t number_;
+};
+
+}  // namespace velquist
