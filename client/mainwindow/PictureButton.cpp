@@ -1,17 +1,11 @@
 #include "PictureButton.h"
 
-#include <array>
-
-#include "ClientState.h"
 #include "SkinImage.h"
 #include "Twips.h"
 
 namespace velquist {
 
 namespace {
-
-// Key stems of title buttons 0 to 4: + "Image", "HoverImage", "ClickImage".
-constexpr std::array<const char*, 5> kTitleButtonStem = {"Menu", "Min", "Max", "Normal", "Close"};
 
 const char* KeySuffix(PictureButton::Look look) {
     switch (look) {
@@ -63,17 +57,5 @@ void PictureButton::onMouseMoved(QPoint position) {
         releaseCapture();
     }
 }
-
-TitleButton::TitleButton(QWidget* parent, int index)
-    : PictureButton(parent, QStringLiteral("titleButton%1").arg(index), "Config", kTitleButtonStem[index]) {}
-
-PortalTab::PortalTab(QWidget* parent, std::int16_t number)
-    : PictureButton(parent, QStringLiteral("portalTab%1").arg(number), "ToolBox",
-                    "Command" + std::to_string(number)),
-      number_(number) {}
-
-void PortalTab::showSelection() { showLook(number_ == SelectedTab ? Look::Pressed : Look::Normal); }
-
-bool PortalTab::followsPointer() const { return number_ != SelectedTab; }
 
 }  // namespace velquist

@@ -2,7 +2,6 @@
 #include <QPoint>
 #include <QString>
 
-#include <cstdint>
 #include <string>
 
 #include "PictureBox.h"
@@ -38,32 +37,6 @@ private:
 
     std::string section_;
     std::string keyStem_;
-};
-
-// One of the five buttons in place of a title bar: menu, minimize, maximize, restore, close.
-class TitleButton : public PictureButton {
-    Q_OBJECT
-public:
-    TitleButton(QWidget* parent, int index);
-};
-
-// One of the portal tabs. The selected tab keeps its pressed picture: the pointer does not change it,
-// and a press shows no pressed picture.
-class PortalTab : public PictureButton {
-    Q_OBJECT
-public:
-    PortalTab(QWidget* parent, std::int16_t number);
-
-    std::int16_t number() const { return number_; }
-    // The picture of the tab's state: pressed when it is the selected tab, otherwise normal.
-    void showSelection();
-
-protected:
-    bool followsPointer() const override;
-    bool showsPressedLook() const override { return false; }
-
-private:
-    std::int16_t number_;
 };
 
 }  // namespace velquist
