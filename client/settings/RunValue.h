@@ -12,9 +12,8 @@ namespace velquist {
 inline constexpr std::int32_t kRegSz = 1;     // REG_SZ
 inline constexpr std::int32_t kRegDword = 4;  // REG_DWORD
 
-// The machine-wide Run key as the first run spells it, and the value name of the client's entry.
+// The Run key (key names match regardless of case) and the value name of the client's entry.
 inline constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\currentversion\\run";
-inline constexpr const char* kRunKeyMenu = "software\\microsoft\\windows\\currentversion\\run";
 inline constexpr const char* kRunValueName = "Velquist";
 
 using RegData = std::variant<std::string, std::int32_t>;

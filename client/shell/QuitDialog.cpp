@@ -9,8 +9,7 @@
 #include <QRadioButton>
 #include <QScreen>
 
-#include "ConfigFile.h"
-#include "ProgramFolder.h"
+#include "ClientSettings.h"
 #include "Twips.h"
 
 namespace velquist {
@@ -76,9 +75,8 @@ QuitDialog::QuitDialog(QWidget* owner)
 void QuitDialog::okButtonClicked() {
     const bool exit = exitOption->isChecked();
     if (dontAskAgain->isChecked()) {
-        // Named as the presence test names it: where file names are case-sensitive, a file created as
-        // "Config.ini" would not be found by it, and the dialog would keep asking.
-        WriteConfigIni("Config", "CloseType", exit ? "1" : "0");
+        ClientSettings::setCloseChoice(exit ? ClientSettings::CloseChoice::Exit
+                                            : ClientSettings::CloseChoice::Hide);
     }
     if (exit) {
         emit exitProgramRequested();

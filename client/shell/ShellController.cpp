@@ -5,15 +5,13 @@
 #include <QWidget>
 
 #include "AboutDialog.h"
-#include "ConfigFile.h"
+#include "ClientSettings.h"
 #include "MainWindow.h"
 #include "NotificationPopup.h"
-#include "ProgramFolder.h"
 #include "QuitDialog.h"
 #include "TerminationWatcher.h"
 #include "TrayMenu.h"
 #include "WebBrowser.h"
-#include "platform/paths.h"
 
 namespace velquist {
 
@@ -57,7 +55,7 @@ void ShellController::popupMainMenuFromTray() {
 }
 
 void ShellController::closeButtonClicked() {
-    if (!platform::FileExists(ConfigIniPath())) {
+    if (!ClientSettings::exist()) {
         QuitDialog dialog(dialogOwner());
         quit_ = &dialog;
         connect(&dialog, &QuitDialog::hideMainWindowRequested, this, &ShellController::hideMainWindow);
@@ -65,7 +63,7 @@ void ShellController::closeButtonClicked() {
         dialog.exec();
         return;
     }
-    if (ReadIni("Config", "CloseType", ConfigIniPath()) == "1") {
+    if (ClientSettings::closeChoice() == ClientSettings::CloseChoice::Exit) {
         exitProgram();
     } else {
         hideMainWindow();

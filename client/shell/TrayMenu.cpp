@@ -7,10 +7,10 @@
 #include <QProcess>
 
 #include "AboutDialog.h"
-#include "ConfigFile.h"
+#include "Autostart.h"
+#include "ClientSettings.h"
 #include "MessageBox.h"
 #include "ProgramFolder.h"
-#include "RunValue.h"
 #include "ShellController.h"
 #include "platform/paths.h"
 #include "velquist/BuildConfig.h"
@@ -57,7 +57,7 @@ TrayMenu::TrayMenu(ShellController& shell) : QWidget(nullptr), shell_(shell) {
     trayQuitItem = trayMenu->addAction(QStringLiteral("退出(&Q)"));
     trayQuitItem->setObjectName(QStringLiteral("trayQuitItem"));
 
-    startChecked_ = ReadIni("CONFIG", "Startup", ConfigIniPath()) == "1";
+    startChecked_ = ClientSettings::startupEnabled();
     startupItem->setChecked(startChecked_);
 }
 
@@ -108,16 +108,9 @@ void TrayMenu::onShowItem() { shell_.showMainWindow(); }
 void TrayMenu::onStartupItem() {
     // The check mark shows what the system will do: when the entry could be neither written (machine-wide
     // or, failing that, for this user) nor removed, Startup and the mark stay as they are.
-    std::string startup;
-    if (startChecked_) {
-        if (!DeleteAutostartValue(kRunKeyMenu)) return;
-        startup = "0";
-    } else {
-        const std::string command = "\"" + ProgramPath("\\" + ClientExeName()) + " \"" + " /start";
-        if (!SetAutostartValue(kRunKeyMenu, command)) return;
-        startup = "1";
-    }
-    WriteConfigIni("CONFIG", "Startup", startup);
+    const bool done = startChecked_ ? Autostart::disable() : Autostart::enable(Autostart::menuCommand());
+    if (!done) return;
+    ClientSettings::setStartupEnabled(!startChecked_);
     startChecked_ = !startChecked_;
     startupItem->setChecked(startChecked_);
 }

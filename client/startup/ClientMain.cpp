@@ -5,15 +5,15 @@
 
 #include <memory>
 
+#include "Autostart.h"
+#include "ClientSettings.h"
 #include "ClientState.h"
-#include "ConfigFile.h"
 #include "Fonts.h"
 #include "InstanceChannel.h"
 #include "LogCategories.h"
 #include "MainWindow.h"
 #include "MessageBox.h"
 #include "ProgramFolder.h"
-#include "RunValue.h"
 #include "ShellController.h"
 #include "Translations.h"
 #include "WebEngineEnvironment.h"
@@ -65,11 +65,8 @@ int clientMain(int /*argc*/, char** argv) {
 
     // First run: autostart entry, then the settings file that marks the run as done. Startup says "1" only
     // when an autostart entry was really written, so the menu's check mark never claims one that is not.
-    if (!platform::FileExists(ConfigIniPath())) {
-        const std::string exe = ProgramFolder() + platform::PathSeparator() + ClientExeName();
-        const bool autostart = SetAutostartValue(kRunKey, exe);
-        WriteConfigIni("CONFIG", "Startup", autostart ? "1" : "0");
-    }
+    if (!ClientSettings::exist())
+        ClientSettings::setStartupEnabled(Autostart::enable(Autostart::firstRunCommand()));
 
     if (!platform::FileExists(SkinIniPath())) {
         MessageBox::Show(nullptr, kSkinDamaged, kTitle, QMessageBox::Critical, QMessageBox::Ok);

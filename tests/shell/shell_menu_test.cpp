@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMenu>
 
+#include "Autostart.h"
 #include "ConfigFile.h"
 #include "MainWindow.h"
 #include "MessageBox.h"
@@ -22,7 +23,7 @@ using namespace velquist;
 namespace {
 
 std::optional<std::string> RunValue() {
-    auto key = platform::RegistryKey::Open(platform::RootKey::LocalMachine, kRunKeyMenu);
+    auto key = platform::RegistryKey::Open(platform::RootKey::LocalMachine, kRunKey);
     if (!key) return std::nullopt;
     return key->GetString(kRunValueName);
 }
@@ -192,6 +193,7 @@ void ShellMenuTest::toggleWritesRunValueThenStartup() {
         on = !on;
         QCOMPARE(shell.menu().startupItem->isChecked(), on);
         QCOMPARE(ReadIni("CONFIG", "Startup", ini), std::string(on ? "1" : "0"));
+        QCOMPARE(Autostart::isEnabled(), on);
         const std::optional<std::string> value = RunValue();
         if (on) {
             QVERIFY(value.has_value());
