@@ -4,20 +4,6 @@
 
 namespace velquist {
 
-PointerShape pointerShapeAt(double x, double y, double W, double H) {
-    const bool left = x < kFrameZone;
-    const bool right = x > W - kFrameZone;
-    const bool top = y < kFrameZone;
-    const bool bottom = y > H - kFrameZone;
-    if (left && top) return PointerShape::SizeNWSE;
-    if (right && top) return PointerShape::SizeNESW;
-    if (left && bottom) return PointerShape::SizeNESW;
-    if (right && bottom) return PointerShape::SizeNWSE;
-    if (left || right) return PointerShape::SizeWE;
-    if (top || bottom) return PointerShape::SizeNS;
-    return PointerShape::Arrow;
-}
-
 HitCode hitTestAt(double x, double y, double W, double H) {
     const bool left = x < kFrameZone;
     const bool right = x > W - kFrameZone;
@@ -32,6 +18,26 @@ HitCode hitTestAt(double x, double y, double W, double H) {
     if (right) return HitCode::Right;
     if (bottom) return HitCode::Bottom;
     return HitCode::Caption;
+}
+
+PointerShape pointerShapeAt(double x, double y, double W, double H) {
+    switch (hitTestAt(x, y, W, H)) {
+        case HitCode::TopLeft:
+        case HitCode::BottomRight:
+            return PointerShape::SizeNWSE;
+        case HitCode::TopRight:
+        case HitCode::BottomLeft:
+            return PointerShape::SizeNESW;
+        case HitCode::Left:
+        case HitCode::Right:
+            return PointerShape::SizeWE;
+        case HitCode::Top:
+        case HitCode::Bottom:
+            return PointerShape::SizeNS;
+        case HitCode::Caption:
+            break;
+    }
+    return PointerShape::Arrow;
 }
 
 namespace {

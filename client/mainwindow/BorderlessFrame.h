@@ -24,12 +24,12 @@ enum class PointerShape { Arrow, SizeNWSE, SizeNESW, SizeWE, SizeNS };
 // Width of the sizing strip along each edge, in twips.
 inline constexpr double kFrameZone = 75;
 
-// Pointer shape at (x, y) of a W x H window, all in twips.
-PointerShape pointerShapeAt(double x, double y, double W, double H);
-
-// What a press at (x, y) of a W x H window starts. After the corners, left comes before top and top before
-// right (the pointer table tests right before top).
+// What a press at (x, y) of a W x H window starts, all in twips. After the corners, left comes before top
+// and top before right.
 HitCode hitTestAt(double x, double y, double W, double H);
+
+// Pointer shape at (x, y) of a W x H window: the shape of the zone hitTestAt finds there.
+PointerShape pointerShapeAt(double x, double y, double W, double H);
 
 struct PixelRect {
     int left = 0;
