@@ -13,6 +13,7 @@
 #include "MainLayout.h"
 #include "MainWindowHooks.h"
 #include "PictureButton.h"
+#include "PortalAddress.h"
 #include "PortalTab.h"
 #include "ProgramFolder.h"
 #include "Shortcuts.h"
@@ -20,7 +21,6 @@
 #include "TitleButton.h"
 #include "Twips.h"
 #include "WebBrowser.h"
-#include "velquist/BuildConfig.h"
 
 namespace velquist {
 
@@ -235,9 +235,8 @@ void MainWindow::titleButtonClicked(int index) {
 }
 
 void MainWindow::selectTab(std::int16_t n) {
-    const QString base = QString::fromUtf8(build::kPortalBase);
-    if (n == 1) web_->navigate(base + QStringLiteral("/vlq_client.php"));
-    if (n == 2) web_->navigate(base + QStringLiteral("/comlist_client.php"));
+    if (n == 1) web_->navigate(portalAddress("/vlq_client.php"));
+    if (n == 2) web_->navigate(portalAddress("/comlist_client.php"));
     SelectedTab = n;
     for (std::int16_t t = 1; t <= 2; ++t) portalTabs_[t]->showSelection();
 }

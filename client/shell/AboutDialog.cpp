@@ -1,27 +1,21 @@
 #include "AboutDialog.h"
 
-#include <QGuiApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTextDocument>
 
 #include "AboutTexts.h"
+#include "PortalAddress.h"
 #include "SongFont.h"
 #include "Twips.h"
-#include "velquist/BuildConfig.h"
+#include "WindowPlacement.h"
 
 namespace velquist {
 
 namespace {
-
-void Place(QWidget* control, int left, int top, int width, int height) {
-    control->setGeometry(Twips::ToPixels(left, top, width, height));
-}
 
 QLabel* makeLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
@@ -56,21 +50,21 @@ AboutDialog::AboutDialog(std::function<void(const QString&)> openOutside, QWidge
     setFixedSize(Twips::SizeToPixels(6330, 4665));
 
     heading = makeLabel(this, "heading");
-    Place(heading, 360, 72, 3255, 240);
+    placeTwips(heading, 360, 72, 3255, 240);
     heading->setFont(songFont(10.5, true));
     setTextColour(heading, palette().color(QPalette::Window));
 
     versionLabel = makeLabel(this, "versionLabel");
-    Place(versionLabel, 120, 1680, 3975, 255);
+    placeTwips(versionLabel, 120, 1680, 3975, 255);
 
     // Qt has no desktop colour; the palette's link colour plays its part for the two links.
     const QColor linkColour = palette().color(QPalette::Link);
     portalLink = makeLabel(this, "portalLink");
-    Place(portalLink, 120, 2235, 3735, 255);
+    placeTwips(portalLink, 120, 2235, 3735, 255);
     setTextColour(portalLink, linkColour);
     portalLink->setCursor(Qt::PointingHandCursor);
     agreementLink = makeLabel(this, "agreementLink");
-    Place(agreementLink, 5160, 2235, 1095, 255);
+    placeTwips(agreementLink, 5160, 2235, 1095, 255);
     setTextColour(agreementLink, linkColour);
     agreementLink->setCursor(Qt::PointingHandCursor);
 
@@ -80,27 +74,25 @@ AboutDialog::AboutDialog(std::function<void(const QString&)> openOutside, QWidge
     agreementBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     agreementBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     agreementBox->document()->setDocumentMargin(2);
-    Place(agreementBox, 120, 2608, 6070, 1376);
+    placeTwips(agreementBox, 120, 2608, 6070, 1376);
 
     closePicture = makePicture(this, "closePicture", ":/pictures/about-close.png");
-    Place(closePicture, 5591, 22, 675, 240);
+    placeTwips(closePicture, 5591, 22, 675, 240);
     okPicture = makePicture(this, "okPicture", ":/pictures/about-ok.png");
-    Place(okPicture, 5128, 4170, 1095, 345);
+    placeTwips(okPicture, 5128, 4170, 1095, 345);
 
     okButton = new QPushButton(QStringLiteral("确定"), this);
     okButton->setObjectName(QStringLiteral("okButton"));
-    Place(okButton, 8565, 8265, 1500, 345);
+    placeTwips(okButton, 8565, 8265, 1500, 345);
     okButton->setDefault(true);
 
-    for (QLabel* clickable : {portalLink, agreementLink, closePicture, okPicture})
-        clickable->installEventFilter(this);
+    onClick(portalLink, [this] { portalLinkClicked(); });
+    onClick(agreementLink, [this] { agreementLinkClicked(); });
+    onClick(closePicture, [this] { closePictureClicked(); });
+    onClick(okPicture, [this] { okPictureClicked(); });
     connect(okButton, &QPushButton::clicked, this, &AboutDialog::okButtonClicked);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->geometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(*this);
 
     fillTexts();
 }
@@ -109,25 +101,10 @@ void AboutDialog::fillTexts() {
     const QString version = ownVersionText();
     heading->setText(QStringLiteral("关于Orrinda") + version);
     versionLabel->setText(QStringLiteral("Velquist ") + version);
-    portalLink->setText(QString::fromUtf8(build::kPortalBase) + QStringLiteral("/"));
+    portalLink->setText(portalAddress("/"));
     agreementLink->setText(QStringLiteral("查看用户协议"));
     agreementBox->setPlainText(agreementText());
     agreementBox->setEnabled(false);
-}
-
-bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        auto* control = static_cast<QWidget*>(watched);
-        if (control->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-            if (watched == portalLink) portalLinkClicked();
-            if (watched == agreementLink) agreementLinkClicked();
-            if (watched == closePicture) closePictureClicked();
-            if (watched == okPicture) okPictureClicked();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void AboutDialog::paintEvent(QPaintEvent*) {
@@ -136,11 +113,11 @@ void AboutDialog::paintEvent(QPaintEvent*) {
 }
 
 void AboutDialog::portalLinkClicked() {
-    if (openOutside_) openOutside_(QString::fromUtf8(build::kPortalBase) + QStringLiteral("/"));
+    if (openOutside_) openOutside_(portalAddress("/"));
 }
 
 void AboutDialog::agreementLinkClicked() {
-    if (openOutside_) openOutside_(QString::fromUtf8(build::kPortalBase) + QStringLiteral("/agreement.php"));
+    if (openOutside_) openOutside_(portalAddress("/agreement.php"));
 }
 
 void AboutDialog::closePictureClicked() { close(); }

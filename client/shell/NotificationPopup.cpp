@@ -2,17 +2,17 @@
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 
 #include "PopupSlide.h"
+#include "PortalAddress.h"
 #include "SongFont.h"
 #include "Taskbar.h"
 #include "Twips.h"
 #include "WebBrowser.h"
-#include "velquist/BuildConfig.h"
+#include "WindowPlacement.h"
 
 namespace velquist {
 
@@ -31,7 +31,7 @@ NotificationPopup::NotificationPopup(QWidget* owner) : QWidget(owner, Qt::Tool |
     closePicture->setScaledContents(true);
     closePicture->setGeometry(Twips::ToPixels(4440, 105, 195, 165));
     closePicture->setCursor(Qt::PointingHandCursor);
-    closePicture->installEventFilter(this);
+    onClick(closePicture, [this] { closePictureClicked(); });
 
     heading = new QLabel(this);
     heading->setObjectName(QStringLiteral("heading"));
@@ -64,7 +64,7 @@ void NotificationPopup::placeAndLoad() {
     const int width = Twips::ToPixelsX(kPopupWidthTwips);
     setGeometry(desktop.x() + desktop.width() - width, desktop.y() + Twips::ToPixelsY(top), width, 0);
 
-    web->navigate(QString::fromUtf8(build::kPortalBase) + QStringLiteral("/vlq_client.php?do=ad"));
+    web->navigate(portalAddress("/vlq_client.php?do=ad"));
 }
 
 void NotificationPopup::open() {
@@ -97,17 +97,6 @@ void NotificationPopup::closeEvent(QCloseEvent* event) {
     slideTimer.stop();
     closeTimer.stop();
     QWidget::closeEvent(event);
-}
-
-bool NotificationPopup::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == closePicture && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        // A click: pressed and released on the picture, not dragged off it.
-        if (closePicture->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
-            closePictureClicked();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void NotificationPopup::closePictureClicked() { close(); }

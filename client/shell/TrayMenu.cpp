@@ -10,10 +10,10 @@
 #include "Autostart.h"
 #include "ClientSettings.h"
 #include "MessageBox.h"
+#include "PortalAddress.h"
 #include "ProgramFolder.h"
 #include "ShellController.h"
 #include "platform/paths.h"
-#include "velquist/BuildConfig.h"
 
 namespace velquist {
 
@@ -22,10 +22,6 @@ namespace {
 std::function<QAction*(QMenu&)>& testChooser() {
     static std::function<QAction*(QMenu&)> chooser;
     return chooser;
-}
-
-QString portalAddress(const char* path) {
-    return QString::fromUtf8(build::kPortalBase) + QString::fromUtf8(path);
 }
 
 }  // namespace
