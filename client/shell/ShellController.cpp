@@ -26,10 +26,7 @@ ShellController::ShellController(QObject* parent) : QObject(parent) {
     }
 }
 
-ShellController::~ShellController() {
-    delete menu_.data();
-    delete dialogOwner_.data();
-}
+ShellController::~ShellController() = default;
 
 void ShellController::setMainWindow(MainWindow* window) { main_ = window; }
 
@@ -40,7 +37,7 @@ void ShellController::setUpTray(MainWindow& window) {
 }
 
 TrayMenu& ShellController::menu() {
-    if (menu_ == nullptr) menu_ = new TrayMenu(*this);
+    if (menu_ == nullptr) menu_ = std::make_unique<TrayMenu>(*this);
     return *menu_;
 }
 
@@ -98,7 +95,7 @@ void ShellController::exitProgram() {
     if (menu_ != nullptr) {
         menu_->close();
         // Deferred: the exit may be running inside one of the menu window's own item actions.
-        menu_->deleteLater();
+        menu_.release()->deleteLater();
     }
     if (processEnd_) {
         processEnd_();
@@ -129,17 +126,17 @@ void ShellController::showAbout() {
 // hidden window stands in as their owner so that they get no taskbar button of their own.
 QWidget* ShellController::dialogOwner() {
     if (dialogOwner_ == nullptr) {
-        dialogOwner_ = new QWidget(nullptr, Qt::Tool);
+        dialogOwner_ = std::make_unique<QWidget>(nullptr, Qt::Tool);
         dialogOwner_->setObjectName(QStringLiteral("dialogOwner"));
         dialogOwner_->setAttribute(Qt::WA_QuitOnClose, false);
         dialogOwner_->winId();
     }
-    return dialogOwner_;
+    return dialogOwner_.get();
 }
 
 MainWindow* ShellController::mainWindow() const { return main_; }
 
-TrayMenu* ShellController::loadedMenu() const { return menu_; }
+TrayMenu* ShellController::loadedMenu() const { return menu_.get(); }
 
 NotificationPopup* ShellController::notification() const { return popup_; }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 #include "MainWindowHooks.h"
 #include "TrayIcon.h"
@@ -70,11 +71,11 @@ private:
 
     TrayIcon tray_;
     QPointer<MainWindow> main_;
-    QPointer<TrayMenu> menu_;
+    std::unique_ptr<TrayMenu> menu_;
     QPointer<NotificationPopup> popup_;
     QPointer<QuitDialog> quit_;
     QPointer<AboutDialog> about_;
-    QPointer<QWidget> dialogOwner_;
+    std::unique_ptr<QWidget> dialogOwner_;
     TerminationWatcher* termination_ = nullptr;
     bool notificationOpened_ = false;
     bool exited_ = false;
