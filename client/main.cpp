@@ -1,3 +1,3 @@
-#include "Main.h"
+#include "ClientMain.h"
 
-int main(int argc, char** argv) { return velquist::Main(argc, argv); }
+int main(int argc, char** argv) { return velquist::clientMain(argc, argv); }

@@ -4,21 +4,7 @@
 
 namespace velquist {
 
-PointerShape PointerShapeAt(double x, double y, double W, double H) {
-    const bool left = x < kFrameZone;
-    const bool right = x > W - kFrameZone;
-    const bool top = y < kFrameZone;
-    const bool bottom = y > H - kFrameZone;
-    if (left && top) return PointerShape::SizeNWSE;
-    if (right && top) return PointerShape::SizeNESW;
-    if (left && bottom) return PointerShape::SizeNESW;
-    if (right && bottom) return PointerShape::SizeNWSE;
-    if (left || right) return PointerShape::SizeWE;
-    if (top || bottom) return PointerShape::SizeNS;
-    return PointerShape::Arrow;
-}
-
-HitCode HitTestAt(double x, double y, double W, double H) {
+HitCode hitTestAt(double x, double y, double W, double H) {
     const bool left = x < kFrameZone;
     const bool right = x > W - kFrameZone;
     const bool top = y < kFrameZone;
@@ -34,13 +20,33 @@ HitCode HitTestAt(double x, double y, double W, double H) {
     return HitCode::Caption;
 }
 
+PointerShape pointerShapeAt(double x, double y, double W, double H) {
+    switch (hitTestAt(x, y, W, H)) {
+        case HitCode::TopLeft:
+        case HitCode::BottomRight:
+            return PointerShape::SizeNWSE;
+        case HitCode::TopRight:
+        case HitCode::BottomLeft:
+            return PointerShape::SizeNESW;
+        case HitCode::Left:
+        case HitCode::Right:
+            return PointerShape::SizeWE;
+        case HitCode::Top:
+        case HitCode::Bottom:
+            return PointerShape::SizeNS;
+        case HitCode::Caption:
+            break;
+    }
+    return PointerShape::Arrow;
+}
+
 namespace {
 
 struct Edges {
     bool left = false, top = false, right = false, bottom = false;
 };
 
-Edges EdgesOf(HitCode code) {
+Edges edgesOf(HitCode code) {
     switch (code) {
         case HitCode::Left:
             return {true, false, false, false};
@@ -78,12 +84,12 @@ void ResizeAxis(bool lowEdge, bool highEdge, int start, int size, int delta, int
 
 }  // namespace
 
-PixelRect DragGeometry(HitCode code, const PixelRect& start, int dx, int dy, int minWidth, int minHeight,
+PixelRect dragGeometry(HitCode code, const PixelRect& start, int dx, int dy, int minWidth, int minHeight,
                        int maxWidth, int maxHeight) {
     if (code == HitCode::Caption) return {start.left + dx, start.top + dy, start.width, start.height};
     maxWidth = std::max(maxWidth, minWidth);
     maxHeight = std::max(maxHeight, minHeight);
-    const Edges e = EdgesOf(code);
+    const Edges e = edgesOf(code);
     PixelRect r;
     ResizeAxis(e.left, e.right, start.left, start.width, dx, minWidth, maxWidth, r.left, r.width);
     ResizeAxis(e.top, e.bottom, start.top, start.height, dy, minHeight, maxHeight, r.top, r.height);

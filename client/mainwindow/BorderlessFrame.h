@@ -24,12 +24,12 @@ enum class PointerShape { Arrow, SizeNWSE, SizeNESW, SizeWE, SizeNS };
 // Width of the sizing strip along each edge, in twips.
 inline constexpr double kFrameZone = 75;
 
-// Pointer shape at (x, y) of a W x H window, all in twips.
-PointerShape PointerShapeAt(double x, double y, double W, double H);
+// What a press at (x, y) of a W x H window starts, all in twips. After the corners, left comes before top
+// and top before right.
+HitCode hitTestAt(double x, double y, double W, double H);
 
-// What a press at (x, y) of a W x H window starts. After the corners, left comes before top and top before
-// right (the pointer table tests right before top).
-HitCode HitTestAt(double x, double y, double W, double H);
+// Pointer shape at (x, y) of a W x H window: the shape of the zone hitTestAt finds there.
+PointerShape pointerShapeAt(double x, double y, double W, double H);
 
 struct PixelRect {
     int left = 0;
@@ -41,7 +41,7 @@ struct PixelRect {
 
 // The window's geometry after the pointer moved by (dx, dy) pixels since a press with code on a window
 // that then had geometry start. Sizes stay within [min, max]; the opposite edge stays where it was.
-PixelRect DragGeometry(HitCode code, const PixelRect& start, int dx, int dy, int minWidth, int minHeight,
+PixelRect dragGeometry(HitCode code, const PixelRect& start, int dx, int dy, int minWidth, int minHeight,
                        int maxWidth, int maxHeight);
 
 }  // namespace velquist

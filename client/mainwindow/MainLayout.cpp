@@ -17,7 +17,7 @@ constexpr double kTabGap = 150;
 
 }  // namespace
 
-MainLayout ComputeMainLayout(double W, double H, const MainLayoutSizes& sizes) {
+MainLayout computeMainLayout(double W, double H, const MainLayoutSizes& sizes) {
     MainLayout out;
 
     const TwipRect web{kMargin, kWebTop, W - 2 * kMargin, H - kWebTop - 30};
@@ -25,13 +25,13 @@ MainLayout ComputeMainLayout(double W, double H, const MainLayoutSizes& sizes) {
 
     out.icon = {kMargin, 30};
 
-    const auto& w = sizes.winBtnWidth;
-    out.winBtn[4] = {W - w[4] - kCloseRight, 0};
-    out.winBtn[3] = {out.winBtn[4].left - w[3], 0};
+    const auto& w = sizes.titleButtonWidth;
+    out.titleButton[4] = {W - w[4] - kCloseRight, 0};
+    out.titleButton[3] = {out.titleButton[4].left - w[3], 0};
     // Maximize and restore share one place; the restore button's width decides it.
-    out.winBtn[2] = {out.winBtn[4].left - w[3], 0};
-    out.winBtn[1] = {out.winBtn[3].left - w[1], 0};
-    out.winBtn[0] = {out.winBtn[1].left - w[0], 0};
+    out.titleButton[2] = {out.titleButton[4].left - w[3], 0};
+    out.titleButton[1] = {out.titleButton[3].left - w[1], 0};
+    out.titleButton[0] = {out.titleButton[1].left - w[0], 0};
 
     out.logo = {W - sizes.logoWidth - kLogoRight, kBarTop};
 
@@ -44,7 +44,7 @@ MainLayout ComputeMainLayout(double W, double H, const MainLayoutSizes& sizes) {
     return out;
 }
 
-std::vector<std::int64_t> TilePositions(double tileWidth, double W) {
+std::vector<std::int64_t> tilePositions(double tileWidth, double W) {
     std::vector<std::int64_t> xs;
     const auto tile = static_cast<std::int64_t>(std::llround(tileWidth));
     const auto width = static_cast<std::int64_t>(std::llround(W));
@@ -53,11 +53,11 @@ std::vector<std::int64_t> TilePositions(double tileWidth, double W) {
     return xs;
 }
 
-std::string TitleText() {
+std::string titleText() {
     return "Orrinda" + std::to_string(build::kVersionMajor) + "." + std::to_string(build::kVersionMinor) +
            ".0." + std::to_string(build::kVersionRevision) + "版";
 }
 
-TwipPoint TitlePosition(double iconLeft, double iconWidth) { return {iconLeft + iconWidth + 45, 75}; }
+TwipPoint titlePosition(double iconLeft, double iconWidth) { return {iconLeft + iconWidth + 45, 75}; }
 
 }  // namespace velquist

@@ -11,13 +11,13 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     resize(0, 0);
 }
 
-void PictureBox::SetPicture(const SkinPicture& picture) {
+void PictureBox::setPicture(const SkinPicture& picture) {
     setProperty("skinKey", picture.key);
     setProperty("skinImage", picture.path);
-    SetPicture(picture.pixmap);
+    setPicture(picture.pixmap);
 }
 
-void PictureBox::SetPicture(const QPixmap& pixmap) {
+void PictureBox::setPicture(const QPixmap& pixmap) {
     picture_ = pixmap;
     resize(picture_.isNull() ? QSize(0, 0) : picture_.deviceIndependentSize().toSize());
     update();
@@ -29,12 +29,12 @@ void PictureBox::paintEvent(QPaintEvent*) {
     painter.drawPixmap(0, 0, picture_);
 }
 
-void PictureBox::mouseMoveEvent(QMouseEvent* event) { emit MouseMove(event->position().toPoint()); }
+void PictureBox::mouseMoveEvent(QMouseEvent* event) { emit mouseMoved(event->position().toPoint()); }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) leftPressed_ = true;
     captured_ = true;
-    emit MouseDown(event->button());
+    emit pressed(event->button());
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
@@ -43,8 +43,8 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) leftPressed_ = false;
     // Let go by the owner and released elsewhere: the release belongs to whatever is under the pointer.
     if (!captured_ && !over) return;
-    emit MouseUp(event->button());
-    if (click) emit Click();
+    emit released(event->button());
+    if (click) emit clicked();
 }
 
 // The second press of a double-click comes as a double-click, not as a press: the control keeps the mouse
@@ -55,7 +55,7 @@ void PictureBox::leaveEvent(QEvent*) {
     // While a button is down the control holds the mouse and its moves report the rest; a control that
     // is being hidden keeps the picture it last received.
     if (leftPressed_ || !isVisible()) return;
-    emit MouseMove(QPoint(-1, -1));
+    emit mouseMoved(QPoint(-1, -1));
 }
 
 }  // namespace velquist

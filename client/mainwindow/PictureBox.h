@@ -16,22 +16,22 @@ class PictureBox : public QWidget {
 public:
     explicit PictureBox(QWidget* parent = nullptr);
 
-    void SetPicture(const SkinPicture& picture);
-    void SetPicture(const QPixmap& pixmap);
+    void setPicture(const SkinPicture& picture);
+    void setPicture(const QPixmap& pixmap);
     const QPixmap& picture() const { return picture_; }
 
     // The owner's hold on the mouse. A press gives the control the mouse; a movement handler that lets
     // it go while the button is still down means the release no longer comes here unless the pointer is
     // back over the control.
-    void SetCapture() { captured_ = true; }
-    void ReleaseCapture() { captured_ = false; }
+    void setCapture() { captured_ = true; }
+    void releaseCapture() { captured_ = false; }
 
 signals:
     // Pointer position relative to the control, in pixels; leaving the control reports a point outside.
-    void MouseMove(QPoint position);
-    void MouseDown(Qt::MouseButton button);
-    void MouseUp(Qt::MouseButton button);
-    void Click();
+    void mouseMoved(QPoint position);
+    void pressed(Qt::MouseButton button);
+    void released(Qt::MouseButton button);
+    void clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

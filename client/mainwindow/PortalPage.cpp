@@ -20,10 +20,10 @@ bool IsMail(const QUrl& url) {
 
 }  // namespace
 
-PageRequestVerdict JudgeNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+PageRequestVerdict judgeNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
     if (IsMail(url)) {
         return (isMainFrame && type == QWebEnginePage::NavigationTypeLinkClicked)
-                   ? PageRequestVerdict::OpenOutside
+                   ? PageRequestVerdict::openOutside
                    : PageRequestVerdict::Refuse;
     }
     if (IsWeb(url)) return PageRequestVerdict::Load;
@@ -31,14 +31,14 @@ PageRequestVerdict JudgeNavigation(const QUrl& url, QWebEnginePage::NavigationTy
     const bool inline_ = scheme == QLatin1String("about") || scheme == QLatin1String("data");
     // Frames inside a page may hold the engine's own inline documents.
     if (!isMainFrame && (inline_ || scheme == QLatin1String("blob"))) return PageRequestVerdict::Load;
-    // The program's own requests (Navigate2, a page set from text) may also show a blank or inline page.
+    // The program's own requests (navigate, a page set from text) may also show a blank or inline page.
     if (isMainFrame && inline_ && type == QWebEnginePage::NavigationTypeTyped)
         return PageRequestVerdict::Load;
     return PageRequestVerdict::Refuse;
 }
 
-PageRequestVerdict JudgeNewWindow(const QUrl& url, bool userInitiated) {
-    if (userInitiated && (IsWeb(url) || IsMail(url))) return PageRequestVerdict::OpenOutside;
+PageRequestVerdict judgeNewWindow(const QUrl& url, bool userInitiated) {
+    if (userInitiated && (IsWeb(url) || IsMail(url))) return PageRequestVerdict::openOutside;
     return PageRequestVerdict::Refuse;
 }
 
@@ -46,15 +46,15 @@ PortalPage::PortalPage(QWebEngineProfile* profile, QObject* parent) : QWebEngine
     // Schemes the engine does not handle itself (mailto, custom handlers) reach acceptNavigationRequest
     // only from a user's click, and are never handed to the desktop by the engine: that decides here.
     settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
-    connect(this, &QWebEnginePage::newWindowRequested, this, &PortalPage::OnNewWindowRequested);
+    connect(this, &QWebEnginePage::newWindowRequested, this, &PortalPage::onNewWindowRequested);
 }
 
 bool PortalPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    switch (JudgeNavigation(url, type, isMainFrame)) {
+    switch (judgeNavigation(url, type, isMainFrame)) {
         case PageRequestVerdict::Load:
             return true;
-        case PageRequestVerdict::OpenOutside:
-            emit OutsideRequested(url);
+        case PageRequestVerdict::openOutside:
+            emit outsideRequested(url);
             return false;
         case PageRequestVerdict::Refuse:
             break;
@@ -63,11 +63,11 @@ bool PortalPage::acceptNavigationRequest(const QUrl& url, NavigationType type, b
     return false;
 }
 
-void PortalPage::OnNewWindowRequested(QWebEngineNewWindowRequest& request) {
+void PortalPage::onNewWindowRequested(QWebEngineNewWindowRequest& request) {
     // Not opened in the page: declining leaves the page where it was.
     const QUrl url = request.requestedUrl();
-    if (JudgeNewWindow(url, request.isUserInitiated()) == PageRequestVerdict::OpenOutside) {
-        emit OutsideRequested(url);
+    if (judgeNewWindow(url, request.isUserInitiated()) == PageRequestVerdict::openOutside) {
+        emit outsideRequested(url);
         return;
     }
     qCInfo(lcBrowser) << "refused a new window for" << url.toDisplayString()

@@ -9,18 +9,18 @@ namespace velquist {
 // What becomes of a page's request to go somewhere.
 enum class PageRequestVerdict {
     Load,         // the page goes there itself
-    OpenOutside,  // the system opens it (its default browser or mail program); the page stays
+    openOutside,  // the system opens it (its default browser or mail program); the page stays
     Refuse,       // nothing happens
 };
 
 // A navigation of a frame: the main frame stays on http and https (the program itself may also show
 // about: and data: pages, frames the engine's inline documents); a clicked mailto link in the main frame
 // goes to the system; every other scheme (file, smb, custom handlers) is refused.
-PageRequestVerdict JudgeNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
+PageRequestVerdict judgeNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
 
 // A request for a new window: only one the user made (a click), and only for http, https or mailto,
 // goes to the system; a script alone opens nothing.
-PageRequestVerdict JudgeNewWindow(const QUrl& url, bool userInitiated);
+PageRequestVerdict judgeNewWindow(const QUrl& url, bool userInitiated);
 
 // The page of the embedded browser: portal pages may not reach the system by themselves.
 class PortalPage : public QWebEnginePage {
@@ -30,13 +30,13 @@ public:
 
 signals:
     // The user asked for address outside the client.
-    void OutsideRequested(const QUrl& address);
+    void outsideRequested(const QUrl& address);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
 private:
-    void OnNewWindowRequested(QWebEngineNewWindowRequest& request);
+    void onNewWindowRequested(QWebEngineNewWindowRequest& request);
 };
 
 }  // namespace velquist

@@ -4,8 +4,8 @@
 
 #include <charconv>
 
-#include "modGlobal.h"
-#include "modRWIni.h"
+#include "ConfigFile.h"
+#include "ProgramFolder.h"
 #include "platform/paths.h"
 
 namespace velquist {
@@ -20,7 +20,7 @@ QColor FromColorValue(std::int32_t value) {
 
 }  // namespace
 
-SkinPicture LoadSkinImage(const std::string& section, const std::string& key) {
+SkinPicture loadSkinImage(const std::string& section, const std::string& key) {
     const std::string value = ReadIni(section, key, SkinIniPath());
     // The value is appended as it stands; its '\\' separators become the system's own.
     std::string tail = value;
@@ -38,7 +38,7 @@ SkinPicture LoadSkinImage(const std::string& section, const std::string& key) {
     return picture;
 }
 
-std::optional<QColor> ParseBackColor(const std::string& text) {
+std::optional<QColor> parseBackColor(const std::string& text) {
     std::size_t begin = text.find_first_not_of(" \t");
     std::size_t end = text.find_last_not_of(" \t");
     if (begin == std::string::npos) return std::nullopt;
@@ -51,8 +51,8 @@ std::optional<QColor> ParseBackColor(const std::string& text) {
     return FromColorValue(static_cast<std::int32_t>(value));
 }
 
-QColor ReadBackColor() {
-    const auto color = ParseBackColor(ReadIni("Config", "backcolor", SkinIniPath()));
+QColor readBackColor() {
+    const auto color = parseBackColor(ReadIni("Config", "backcolor", SkinIniPath()));
     return color ? *color : FromColorValue(kDefaultBackColor);
 }
 

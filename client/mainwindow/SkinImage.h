@@ -17,16 +17,16 @@ struct SkinPicture {
 };
 
 // The picture named by key of section in the skin description.
-SkinPicture LoadSkinImage(const std::string& section, const std::string& key);
+SkinPicture loadSkinImage(const std::string& section, const std::string& key);
 
 // The colour used when "backcolor" is missing or not a whole number: 15658734, a light grey.
 inline constexpr std::int32_t kDefaultBackColor = 15658734;
 
 // "backcolor" text as the platform's colour value: red in bits 0-7, green 8-15, blue 16-23. Empty when the
 // text is not a whole decimal number within 0..16777215.
-std::optional<QColor> ParseBackColor(const std::string& text);
+std::optional<QColor> parseBackColor(const std::string& text);
 
 // The window's background colour from the skin, or the default.
-QColor ReadBackColor();
+QColor readBackColor();
 
 }  // namespace velquist

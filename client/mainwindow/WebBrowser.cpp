@@ -60,7 +60,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
     reload->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(reload, &QShortcut::activated, this, &WebBrowser::Reload);
+    connect(reload, &QShortcut::activated, this, &WebBrowser::reload);
 }
 
 WebBrowser::~WebBrowser() {
@@ -73,7 +73,7 @@ WebBrowser::~WebBrowser() {
     }
 }
 
-QWebEngineProfile* WebBrowser::SharedProfile() {
+QWebEngineProfile* WebBrowser::sharedProfile() {
     if (g_profile != nullptr) return g_profile;
     g_profile = new QWebEngineProfile(QStringLiteral("Velquist"));
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -86,28 +86,28 @@ QWebEngineProfile* WebBrowser::SharedProfile() {
     return g_profile;
 }
 
-QWebEngineView* WebBrowser::EnsureView() {
+QWebEngineView* WebBrowser::ensureView() {
     if (view_ != nullptr) return view_;
-    QWebEngineProfile* profile = SharedProfile();
+    QWebEngineProfile* profile = sharedProfile();
     ++g_profileUsers;
     view_ = new QWebEngineView(this);
     view_->setObjectName(QStringLiteral("view"));
     auto* page = new PortalPage(profile, view_);
-    connect(page, &PortalPage::OutsideRequested, this,
-            [this](const QUrl& address) { OpenOutside(address.toString()); });
+    connect(page, &PortalPage::outsideRequested, this,
+            [this](const QUrl& address) { openOutside(address.toString()); });
     view_->setPage(page);
     layout()->addWidget(view_);
-    WatchForWheel(view_);
+    watchForWheel(view_);
     return view_;
 }
 
-void WebBrowser::Navigate2(const QString& address) {
+void WebBrowser::navigate(const QString& address) {
     requested_ = address;
     if (!g_engineEnabled) return;
-    EnsureView()->setUrl(QUrl(address));
+    ensureView()->setUrl(QUrl(address));
 }
 
-void WebBrowser::OpenOutside(const QString& address) {
+void WebBrowser::openOutside(const QString& address) {
     if (OpenOutsideHandler()) {
         OpenOutsideHandler()(address);
         return;
@@ -116,46 +116,46 @@ void WebBrowser::OpenOutside(const QString& address) {
         qCInfo(lcBrowser) << "the system could not open" << address;
 }
 
-void WebBrowser::Move(double left, double top, double width, double height) {
+void WebBrowser::moveTwips(double left, double top, double width, double height) {
     setGeometry(Twips::ToPixels(left, top, width, height));
 }
 
-QString WebBrowser::RequestedAddress() const { return requested_; }
+QString WebBrowser::requestedAddress() const { return requested_; }
 
 QWebEngineView* WebBrowser::view() const { return view_; }
 
-void WebBrowser::Reload() {
+void WebBrowser::reload() {
     if (view_ != nullptr) view_->reload();
 }
 
-void WebBrowser::ZoomBy(double factor) {
+void WebBrowser::zoomBy(double factor) {
     if (view_ == nullptr) return;
     view_->setZoomFactor(std::clamp(view_->zoomFactor() * factor, 0.25, 5.0));
 }
 
-void WebBrowser::SetOpenOutsideHandlerForTesting(std::function<void(const QString&)> handler) {
+void WebBrowser::setOpenOutsideHandlerForTesting(std::function<void(const QString&)> handler) {
     OpenOutsideHandler() = std::move(handler);
 }
 
-void WebBrowser::SetEngineEnabledForTesting(bool enabled) { g_engineEnabled = enabled; }
+void WebBrowser::setEngineEnabledForTesting(bool enabled) { g_engineEnabled = enabled; }
 
 // The view renders into a child widget it creates later; wheel events arrive there.
-void WebBrowser::WatchForWheel(QObject* object) {
+void WebBrowser::watchForWheel(QObject* object) {
     object->installEventFilter(this);
     for (QObject* child : object->children()) {
-        if (child->isWidgetType()) WatchForWheel(child);
+        if (child->isWidgetType()) watchForWheel(child);
     }
 }
 
 bool WebBrowser::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ChildAdded) {
         QObject* child = static_cast<QChildEvent*>(event)->child();
-        if (child->isWidgetType()) WatchForWheel(child);
+        if (child->isWidgetType()) watchForWheel(child);
     } else if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
             const int steps = wheel->angleDelta().y();
-            if (steps != 0) ZoomBy(steps > 0 ? 1.1 : 1 / 1.1);
+            if (steps != 0) zoomBy(steps > 0 ? 1.1 : 1 / 1.1);
             return true;
         }
     }

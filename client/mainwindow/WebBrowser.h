@@ -25,35 +25,35 @@ public:
     ~WebBrowser() override;
 
     // Starts loading address into this control and returns at once.
-    void Navigate2(const QString& address);
+    void navigate(const QString& address);
     // Opens address in the system's default browser; this control's page does not change.
-    void OpenOutside(const QString& address);
+    void openOutside(const QString& address);
     // Places the control at a rectangle of its window, in twips.
-    void Move(double left, double top, double width, double height);
+    void moveTwips(double left, double top, double width, double height);
 
-    // The address last asked for with Navigate2 (what tests check).
-    QString RequestedAddress() const;
+    // The address last asked for with navigate (what tests check).
+    QString requestedAddress() const;
     // The view, or null before the first navigation (and always while the engine is off for tests).
     QWebEngineView* view() const;
 
     // Reloads the page shown (F5).
-    void Reload();
+    void reload();
     // Multiplies the page's zoom by factor, within 25 % to 500 %.
-    void ZoomBy(double factor);
+    void zoomBy(double factor);
 
     // Tests capture what would go to the system's browser; an empty function restores the real one.
-    static void SetOpenOutsideHandlerForTesting(std::function<void(const QString&)> handler);
-    // Tests that do not need pages keep the engine off: Navigate2 then only records the address.
-    static void SetEngineEnabledForTesting(bool enabled);
+    static void setOpenOutsideHandlerForTesting(std::function<void(const QString&)> handler);
+    // Tests that do not need pages keep the engine off: navigate then only records the address.
+    static void setEngineEnabledForTesting(bool enabled);
     // The profile the views share (created on first use).
-    static QWebEngineProfile* SharedProfile();
+    static QWebEngineProfile* sharedProfile();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWebEngineView* EnsureView();
-    void WatchForWheel(QObject* object);
+    QWebEngineView* ensureView();
+    void watchForWheel(QObject* object);
 
     QWebEngineView* view_ = nullptr;
     QString requested_;

@@ -7,8 +7,8 @@
 
 namespace velquist {
 
-void PrepareWebEngineEnvironment() {
-    PrepareWebEngineEnvironment(RunningAsRoot());
+void prepareWebEngineEnvironment() {
+    prepareWebEngineEnvironment(runningAsRoot());
     // The engine lists its start-up parameters on the console, and pages' own console messages (category
     // "js") would follow; a desktop program says nothing there. QT_LOGGING_RULES still turns them back on.
     QLoggingCategory::setFilterRules(
@@ -16,7 +16,7 @@ void PrepareWebEngineEnvironment() {
                        "js.info=false\njs.warning=false\njs.critical=false"));
 }
 
-void PrepareWebEngineEnvironment(bool runningAsRoot) {
+void prepareWebEngineEnvironment(bool runningAsRoot) {
     // The engine's own switch rather than QTWEBENGINE_DISABLE_SANDBOX, which announces itself on the
     // console; and the engine's log lines (GPU fallbacks and the like) stay off the console too, unless
     // the user's own flags choose a log level.

@@ -13,10 +13,10 @@ public:
     explicit TerminationWatcher(QObject* parent = nullptr);
 
 signals:
-    void TerminationRequested();
+    void terminationRequested();
 
 private:
-    void OnReadable();
+    void onReadable();
 
     QSocketNotifier* notifier_ = nullptr;
 };

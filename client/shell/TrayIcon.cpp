@@ -4,7 +4,7 @@
 
 namespace velquist {
 
-TrayEvent ClassifyTrayActivation(QSystemTrayIcon::ActivationReason reason) {
+TrayEvent classifyTrayActivation(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
         case QSystemTrayIcon::Trigger:
         case QSystemTrayIcon::DoubleClick:
@@ -19,34 +19,34 @@ TrayEvent ClassifyTrayActivation(QSystemTrayIcon::ActivationReason reason) {
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent), icon_(QIcon(QStringLiteral(":/icons/tray-16.png"))) {
     // Queued: the menu and the exit run after the system's mouse handler has returned, since switching
     // the icon off destroys the window that handler belongs to.
-    connect(&icon_, &QSystemTrayIcon::activated, this, &TrayIcon::Activate, Qt::QueuedConnection);
+    connect(&icon_, &QSystemTrayIcon::activated, this, &TrayIcon::activate, Qt::QueuedConnection);
 }
 
-void TrayIcon::SetOn(bool on) { icon_.setVisible(on); }
+void TrayIcon::setOn(bool on) { icon_.setVisible(on); }
 
-bool TrayIcon::IsOn() const { return icon_.isVisible(); }
+bool TrayIcon::isOn() const { return icon_.isVisible(); }
 
-void TrayIcon::Attach(QWidget* owner, const QString& tip) {
+void TrayIcon::attach(QWidget* owner, const QString& tip) {
     owner_ = owner;
     icon_.setToolTip(tip);
 }
 
-QWidget* TrayIcon::Owner() const { return owner_; }
+QWidget* TrayIcon::owner() const { return owner_; }
 
-QString TrayIcon::Tip() const { return icon_.toolTip(); }
+QString TrayIcon::tip() const { return icon_.toolTip(); }
 
 QSystemTrayIcon& TrayIcon::icon() { return icon_; }
 
-void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
-    switch (ClassifyTrayActivation(reason)) {
+void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason) {
+    switch (classifyTrayActivation(reason)) {
         case TrayEvent::ShowRequest:
-            emit ShowRequest();
+            emit showRequested();
             break;
         case TrayEvent::MenuRequest:
-            emit MenuRequest();
+            emit menuRequested();
             break;
         case TrayEvent::Ignored:
-            emit IgnoredEvent();
+            emit ignored();
             break;
     }
 }

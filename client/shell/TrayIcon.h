@@ -11,7 +11,7 @@ namespace velquist {
 enum class TrayEvent { ShowRequest, MenuRequest, Ignored };
 
 // Left click and double click show the main window, right click asks for the menu, the rest is ignored.
-TrayEvent ClassifyTrayActivation(QSystemTrayIcon::ActivationReason reason);
+TrayEvent classifyTrayActivation(QSystemTrayIcon::ActivationReason reason);
 
 // The tray component `TrayIcon`: an on/off property, an attach operation and three events. The menu is
 // not handed to the system tray: the owner pops it up itself, so it can prepare the items each time.
@@ -21,21 +21,21 @@ public:
     explicit TrayIcon(QObject* parent = nullptr);
 
     // true shows the icon in the notification area, false removes it.
-    void SetOn(bool on);
-    bool IsOn() const;
+    void setOn(bool on);
+    bool isOn() const;
     // Binds the icon to its owner window and sets the tip text.
-    void Attach(QWidget* owner, const QString& tip);
-    QWidget* Owner() const;
-    QString Tip() const;
+    void attach(QWidget* owner, const QString& tip);
+    QWidget* owner() const;
+    QString tip() const;
     QSystemTrayIcon& icon();
 
     // Raises the event a system activation of the given kind stands for (tests call it directly).
-    void Activate(QSystemTrayIcon::ActivationReason reason);
+    void activate(QSystemTrayIcon::ActivationReason reason);
 
 signals:
-    void ShowRequest();
-    void MenuRequest();
-    void IgnoredEvent();
+    void showRequested();
+    void menuRequested();
+    void ignored();
 
 private:
     QSystemTrayIcon icon_;

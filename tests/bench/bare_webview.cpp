@@ -7,7 +7,7 @@
 #include "WebEngineEnvironment.h"
 
 int main(int argc, char** argv) {
-    velquist::PrepareWebEngineEnvironment();
+    velquist::prepareWebEngineEnvironment();
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     QWebEngineView view;

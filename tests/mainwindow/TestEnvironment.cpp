@@ -56,7 +56,7 @@ void PrepareEnvironment() {
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
         Put("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     }
-    PrepareWebEngineEnvironment();
+    prepareWebEngineEnvironment();
 }
 
 void QuietPlatformWarnings() { g_previousHandler = qInstallMessageHandler(QuietHandler); }

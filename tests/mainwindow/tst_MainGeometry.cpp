@@ -3,10 +3,10 @@
 #include <QtTest>
 
 #include "BorderlessFrame.h"
-#include "GetTaskbarHeight.h"
 #include "MainLayout.h"
+#include "SizeLimits.h"
 #include "SkinImage.h"
-#include "mdLockSize.h"
+#include "Taskbar.h"
 
 using namespace velquist;
 
@@ -40,7 +40,7 @@ namespace {
 
 MainLayoutSizes FixtureSizes(double logoWidth = 1500) {
     MainLayoutSizes s;
-    s.winBtnWidth = {450, 375, 405, 420, 525};
+    s.titleButtonWidth = {450, 375, 405, 420, 525};
     s.logoWidth = logoWidth;
     s.tabWidth = {1200, 1350};
     return s;
@@ -59,7 +59,7 @@ void MainGeometryTest::layoutPlacesEveryControl_data() {
 void MainGeometryTest::layoutPlacesEveryControl() {
     QFETCH(double, W);
     QFETCH(double, H);
-    const MainLayout l = ComputeMainLayout(W, H, FixtureSizes());
+    const MainLayout l = computeMainLayout(W, H, FixtureSizes());
     QVERIFY(l.web.has_value());
     QCOMPARE(l.web->left, 75.0);
     QCOMPARE(l.web->top, 1350.0);
@@ -67,13 +67,13 @@ void MainGeometryTest::layoutPlacesEveryControl() {
     QCOMPARE(l.web->height, H - 1380);
     QCOMPARE(l.icon.left, 75.0);
     QCOMPARE(l.icon.top, 30.0);
-    QCOMPARE(l.winBtn[4].left, W - 525 - 105);
+    QCOMPARE(l.titleButton[4].left, W - 525 - 105);
     // Maximize and restore share the place that the restore button's width decides.
-    QCOMPARE(l.winBtn[3].left, W - 525 - 105 - 420);
-    QCOMPARE(l.winBtn[2].left, l.winBtn[3].left);
-    QCOMPARE(l.winBtn[1].left, l.winBtn[3].left - 375);
-    QCOMPARE(l.winBtn[0].left, l.winBtn[1].left - 450);
-    for (const TwipPoint& p : l.winBtn) QCOMPARE(p.top, 0.0);
+    QCOMPARE(l.titleButton[3].left, W - 525 - 105 - 420);
+    QCOMPARE(l.titleButton[2].left, l.titleButton[3].left);
+    QCOMPARE(l.titleButton[1].left, l.titleButton[3].left - 375);
+    QCOMPARE(l.titleButton[0].left, l.titleButton[1].left - 450);
+    for (const TwipPoint& p : l.titleButton) QCOMPARE(p.top, 0.0);
     QCOMPARE(l.logo.left, W - 1500 - 150);
     QCOMPARE(l.logo.top, 375.0);
     QCOMPARE(l.tab[0].left, 150.0);
@@ -106,15 +106,15 @@ void MainGeometryTest::tabsHideWhenTheLogoComesCloserThan150() {
     QFETCH(double, logoWidth);
     QFETCH(bool, tab1);
     QFETCH(bool, tab2);
-    const MainLayout l = ComputeMainLayout(W, 9225, FixtureSizes(logoWidth));
+    const MainLayout l = computeMainLayout(W, 9225, FixtureSizes(logoWidth));
     QCOMPARE(l.tabVisible[0], tab1);
     QCOMPARE(l.tabVisible[1], tab2);
 }
 
 void MainGeometryTest::browserStepIsSkippedWhenTooSmallButOthersRun() {
-    const MainLayout l = ComputeMainLayout(100, 1000, FixtureSizes());
+    const MainLayout l = computeMainLayout(100, 1000, FixtureSizes());
     QVERIFY(!l.web.has_value());
-    QCOMPARE(l.winBtn[4].left, 100.0 - 525 - 105);
+    QCOMPARE(l.titleButton[4].left, 100.0 - 525 - 105);
     QCOMPARE(l.logo.left, 100.0 - 1500 - 150);
 }
 
@@ -133,17 +133,17 @@ void MainGeometryTest::tileCoversTheWholeWidth() {
     QFETCH(double, tile);
     QFETCH(double, W);
     QFETCH(QList<qint64>, positions);
-    const std::vector<std::int64_t> xs = TilePositions(tile, W);
+    const std::vector<std::int64_t> xs = tilePositions(tile, W);
     QCOMPARE(QList<qint64>(xs.begin(), xs.end()), positions);
 }
 
 void MainGeometryTest::titleTextAndPosition() {
-    QCOMPARE(QString::fromStdString(TitleText()), QStringLiteral("Orrinda2026.12.0.1版"));
-    const TwipPoint at = TitlePosition(75, 240);
+    QCOMPARE(QString::fromStdString(titleText()), QStringLiteral("Orrinda2026.12.0.1版"));
+    const TwipPoint at = titlePosition(75, 240);
     QCOMPARE(at.left, 360.0);
     QCOMPARE(at.top, 75.0);
     // Beyond the 16-bit range of twips: a 3840-pixel window is tiled to its right edge.
-    const auto xs = TilePositions(600, 57600);
+    const auto xs = tilePositions(600, 57600);
     QCOMPARE(xs.back(), std::int64_t{57600});
 }
 
@@ -179,8 +179,8 @@ void MainGeometryTest::zonesAtEveryBoundary() {
     QFETCH(double, y);
     QFETCH(velquist::PointerShape, shape);
     QFETCH(velquist::HitCode, code);
-    QCOMPARE(PointerShapeAt(x, y, 14700, 9225), shape);
-    QCOMPARE(HitTestAt(x, y, 14700, 9225), code);
+    QCOMPARE(pointerShapeAt(x, y, 14700, 9225), shape);
+    QCOMPARE(hitTestAt(x, y, 14700, 9225), code);
 }
 
 void MainGeometryTest::ownDragMovesAndResizesWithinLimits_data() {
@@ -209,7 +209,7 @@ void MainGeometryTest::ownDragMovesAndResizesWithinLimits() {
     QFETCH(int, dx);
     QFETCH(int, dy);
     QFETCH(QRect, expected);
-    const PixelRect r = DragGeometry(code, {100, 100, 1000, 700}, dx, dy, 980, 615, 1920, 1080);
+    const PixelRect r = dragGeometry(code, {100, 100, 1000, 700}, dx, dy, 980, 615, 1920, 1080);
     QCOMPARE(QRect(r.left, r.top, r.width, r.height), expected);
 }
 
@@ -234,7 +234,7 @@ void MainGeometryTest::taskbarHeightIsTheStripBelowTheWorkArea() {
     QFETCH(double, perPixel);
     QFETCH(int, workBottom);
     QFETCH(int, expected);
-    QCOMPARE(int{ComputeTaskbarHeight(screenTwips, perPixel, workBottom)}, expected);
+    QCOMPARE(int{computeTaskbarHeight(screenTwips, perPixel, workBottom)}, expected);
 }
 
 void MainGeometryTest::sizeLimitsUseTheScreenForZero_data() {
@@ -254,7 +254,7 @@ void MainGeometryTest::sizeLimitsUseTheScreenForZero() {
     QFETCH(double, perPixel);
     QFETCH(QSize, expectedMax);
     const SizeLimits l =
-        ComputeSizeLimits(980, 615, maxW, maxH, 1920 * perPixel, 1080 * perPixel, perPixel, perPixel);
+        computeSizeLimits(980, 615, maxW, maxH, 1920 * perPixel, 1080 * perPixel, perPixel, perPixel);
     QCOMPARE(QSize(l.minWidth, l.minHeight), QSize(980, 615));
     QCOMPARE(QSize(l.maxWidth, l.maxHeight), expectedMax);
 }
@@ -280,7 +280,7 @@ void MainGeometryTest::backColorValue() {
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QFETCH(QColor, color);
-    const auto parsed = ParseBackColor(text.toStdString());
+    const auto parsed = parseBackColor(text.toStdString());
     QCOMPARE(parsed.has_value(), valid);
     if (valid) QCOMPARE(*parsed, color);
 }

@@ -47,7 +47,7 @@ void PageGuardTest::onlyClickedWebAndMailLinksReachTheSystem() {
     web.resize(400, 300);
     web.show();
     QVERIFY(QTest::qWaitForWindowExposed(&web));
-    web.Navigate2(QStringLiteral("about:blank"));
+    web.navigate(QStringLiteral("about:blank"));
     QWebEngineView* view = web.view();
     QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     view->setHtml(QString::fromLatin1(kPage), QUrl(QStringLiteral("http://127.0.0.1:9/")));

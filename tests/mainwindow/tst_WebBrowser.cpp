@@ -40,10 +40,10 @@ void WebBrowserTest::sandboxIsOffOnlyForRoot() {
     const QByteArray saved = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    PrepareWebEngineEnvironment(false);
+    prepareWebEngineEnvironment(false);
     QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--disable-gpu --log-level=3"));
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--log-level=0");
-    PrepareWebEngineEnvironment(true);
+    prepareWebEngineEnvironment(true);
     QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--log-level=0 --no-sandbox"));
     // Not the variable that makes the engine announce it on the console.
     QVERIFY(!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
@@ -54,21 +54,21 @@ void WebBrowserTest::noViewUntilTheFirstNavigation() {
     WebBrowser web;
     QVERIFY(web.view() == nullptr);
     QStringList outside;
-    WebBrowser::SetOpenOutsideHandlerForTesting([&](const QString& a) { outside << a; });
-    web.OpenOutside(QStringLiteral("http://127.0.0.1:1/help"));
-    WebBrowser::SetOpenOutsideHandlerForTesting({});
+    WebBrowser::setOpenOutsideHandlerForTesting([&](const QString& a) { outside << a; });
+    web.openOutside(QStringLiteral("http://127.0.0.1:1/help"));
+    WebBrowser::setOpenOutsideHandlerForTesting({});
     QCOMPARE(outside, QStringList{QStringLiteral("http://127.0.0.1:1/help")});
     QVERIFY(web.view() == nullptr);
 }
 
 void WebBrowserTest::newWindowRequestsOpenInTheSystemBrowser() {
     QStringList outside;
-    WebBrowser::SetOpenOutsideHandlerForTesting([&](const QString& a) { outside << a; });
+    WebBrowser::setOpenOutsideHandlerForTesting([&](const QString& a) { outside << a; });
     {
         WebBrowser web;
         web.resize(400, 300);
         web.show();
-        web.Navigate2(QStringLiteral("about:blank"));
+        web.navigate(QStringLiteral("about:blank"));
         QVERIFY(web.view() != nullptr);
 
         QWebEngineProfile* profile = web.view()->page()->profile();
@@ -123,7 +123,7 @@ void WebBrowserTest::newWindowRequestsOpenInTheSystemBrowser() {
         QTest::keyClick(surface, Qt::Key_F5);
         QTRY_VERIFY_WITH_TIMEOUT(started.count() >= 1, 10000);
     }
-    WebBrowser::SetOpenOutsideHandlerForTesting({});
+    WebBrowser::setOpenOutsideHandlerForTesting({});
 }
 
 void WebBrowserTest::pageRequestsAreJudgedByScheme_data() {
@@ -135,7 +135,7 @@ void WebBrowserTest::pageRequestsAreJudgedByScheme_data() {
     QTest::addColumn<int>("verdict");
     const int link = QWebEnginePage::NavigationTypeLinkClicked;
     const int other = QWebEnginePage::NavigationTypeOther;
-    const int load = int(PageRequestVerdict::Load), outside = int(PageRequestVerdict::OpenOutside),
+    const int load = int(PageRequestVerdict::Load), outside = int(PageRequestVerdict::openOutside),
               refuse = int(PageRequestVerdict::Refuse);
     QTest::newRow("portal link stays in the page")
         << "http://127.0.0.1:9/a" << false << link << true << true << load;
@@ -169,8 +169,8 @@ void WebBrowserTest::pageRequestsAreJudgedByScheme() {
     QFETCH(bool, userInitiated);
     QFETCH(int, verdict);
     const PageRequestVerdict got =
-        newWindow ? JudgeNewWindow(QUrl(url), userInitiated)
-                  : JudgeNavigation(QUrl(url), QWebEnginePage::NavigationType(type), mainFrame);
+        newWindow ? judgeNewWindow(QUrl(url), userInitiated)
+                  : judgeNavigation(QUrl(url), QWebEnginePage::NavigationType(type), mainFrame);
     QCOMPARE(int(got), verdict);
 }
 

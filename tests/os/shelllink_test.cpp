@@ -1,7 +1,7 @@
-// Which folders CreateShellLink asks the shortcut maker for, through the maker seam.
+// Which folders CreateShortcut asks the shortcut maker for, through the maker seam.
 #include <gtest/gtest.h>
 
-#include "modShellLink.h"
+#include "Shortcuts.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ struct Call {
 struct Recorder {
     std::vector<Call> calls;
     std::vector<std::int32_t> answers;
-    velquist::ShellLinkMaker Maker() {
+    velquist::ShortcutMaker Maker() {
         return [this](const std::string& folder, const std::string& linkName, const std::string& target,
                       const std::string& arguments, bool isPrivate, const std::string& parent) {
             calls.push_back({folder, linkName, target, arguments, parent, isPrivate});
@@ -30,7 +30,7 @@ std::size_t CodePoints(const std::string& utf8) {
     return n;
 }
 
-TEST(CreateShellLinkTest, FoldersByKind) {
+TEST(CreateShortcutTest, FoldersByKind) {
     struct Case {
         std::int32_t kind;
         std::vector<std::int32_t> answers;
@@ -52,7 +52,8 @@ TEST(CreateShellLinkTest, FoldersByKind) {
         SCOPED_TRACE("kind " + std::to_string(c.kind));
         Recorder recorder;
         recorder.answers = c.answers;
-        velquist::CreateShellLink(c.kind, "Orrinda", "/opt/奥林达/velquist", recorder.Maker());
+        velquist::CreateShortcut(static_cast<velquist::ShortcutPlace>(c.kind), "Orrinda",
+                                 "/opt/奥林达/velquist", recorder.Maker());
         ASSERT_EQ(recorder.calls.size(), c.folders.size());
         for (std::size_t i = 0; i < c.folders.size(); ++i) {
             const Call& call = recorder.calls[i];
@@ -66,10 +67,10 @@ TEST(CreateShellLinkTest, FoldersByKind) {
     }
 }
 
-TEST(CreateShellLinkTest, DesktopFolderTextsAreWrittenWithDoubledSeparators) {
+TEST(CreateShortcutTest, DesktopFolderTextsAreWrittenWithDoubledSeparators) {
     Recorder recorder;
     recorder.answers = {0, 0};
-    velquist::CreateShellLink(1, "Orrinda", "x", recorder.Maker());
+    velquist::CreateShortcut(velquist::ShortcutPlace::Desktop, "Orrinda", "x", recorder.Maker());
     ASSERT_EQ(recorder.calls.size(), 2u);
     EXPECT_EQ(CodePoints(recorder.calls[0].folder), 10u);
     EXPECT_EQ(CodePoints(recorder.calls[1].folder), 15u);

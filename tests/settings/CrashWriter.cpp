@@ -5,9 +5,9 @@
 // The ready marker appears after the first completed write.
 #include <string>
 
+#include "ConfigFile.h"
 #include "CrashFile.h"
-#include "mdlRegistry.h"
-#include "modRWIni.h"
+#include "RunValue.h"
 #include "platform/paths.h"
 
 int main(int argc, char** argv) {

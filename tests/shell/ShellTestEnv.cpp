@@ -9,11 +9,12 @@
 #include <unistd.h>
 #include <cstdlib>
 
+#include "ClientState.h"
 #include "LogCategories.h"
+#include "MainWindow.h"
+#include "ProgramFolder.h"
 #include "Twips.h"
 #include "WebBrowser.h"
-#include "frmMain.h"
-#include "modGlobal.h"
 
 namespace velquist::test {
 
@@ -58,10 +59,10 @@ void PrepareEnvironment() {
 }
 
 void AfterApplication() {
-    WebBrowser::SetEngineEnabledForTesting(false);
+    WebBrowser::setEngineEnabledForTesting(false);
     InstallFailureTraceLogging();
     // The offscreen platform has no notification area; the tray's own tests say when there is none.
-    frmMain::SetTrayAvailableForTesting(true);
+    MainWindow::setTrayAvailableForTesting(true);
     Twips::SetPerPixelForTesting(15, 15);
     SkinName = "default";
     SelectedTab = 1;
@@ -72,7 +73,7 @@ QString NewProgramFolder(const QString& name, bool withSkin) {
     const QString folder = Root().path() + QStringLiteral("/programs%1/").arg(++counter) + name;
     QDir().mkpath(folder);
     if (withSkin) CopyTree(QStringLiteral(VQ_SKIN_SOURCE), folder + QStringLiteral("/Skin"));
-    SetAppPath(QFile::encodeName(folder).toStdString());
+    SetProgramFolder(QFile::encodeName(folder).toStdString());
     return folder;
 }
 

@@ -12,7 +12,7 @@ namespace velquist::test {
 void PrepareEnvironment();
 
 // A fresh program folder below the temporary folder (name may hold spaces and Chinese characters),
-// holding a copy of the skin unless withSkin is false; it becomes the program folder (SetAppPath).
+// holding a copy of the skin unless withSkin is false; it becomes the program folder (SetProgramFolder).
 QString NewProgramFolder(const QString& name, bool withSkin = true);
 
 // The first folder of $XDG_CONFIG_DIRS + "/autostart": where the machine-wide Run key lives here.

@@ -10,15 +10,15 @@
 
 #include <functional>
 
+#include "ConfigFile.h"
+#include "MainWindow.h"
 #include "MessageBox.h"
-#include "Shell.h"
+#include "ProgramFolder.h"
+#include "QuitDialog.h"
+#include "ShellController.h"
 #include "ShellTestEnv.h"
+#include "TrayMenu.h"
 #include "Twips.h"
-#include "frmMain.h"
-#include "frmMenu.h"
-#include "frmQuit.h"
-#include "modGlobal.h"
-#include "modRWIni.h"
 #include "platform/paths.h"
 
 using namespace velquist;
@@ -26,13 +26,13 @@ using namespace velquist;
 namespace {
 
 // Runs action on the quit dialog once it is open and modal, then the close button's call returns.
-bool CloseWithDialog(Shell& shell, const std::function<void(frmQuit&)>& action) {
+bool CloseWithDialog(ShellController& shell, const std::function<void(QuitDialog&)>& action) {
     bool seen = false;
     // A timer of this call's own, so that it cannot fire later when no window opened.
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<frmQuit*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<QuitDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr) return;
         seen = true;
         action(*dialog);
@@ -40,7 +40,7 @@ bool CloseWithDialog(Shell& shell, const std::function<void(frmQuit&)>& action) 
         if (dialog->isVisible()) dialog->reject();
     });
     timer.start(0);
-    shell.CloseButton();
+    shell.closeButtonClicked();
     return seen;
 }
 
@@ -48,15 +48,15 @@ bool CloseWithDialog(Shell& shell, const std::function<void(frmQuit&)>& action) 
 void ClickBox(QWidget* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
 
 struct Fixture {
-    Shell shell;
-    frmMain window{&shell};
+    ShellController shell;
+    MainWindow window{&shell};
     bool ended = false;
     bool trayGoneAtEnd = false;
 
     Fixture() {
-        shell.SetProcessEndForTesting([this] {
+        shell.setProcessEndForTesting([this] {
             ended = true;
-            trayGoneAtEnd = !shell.tray().IsOn();
+            trayGoneAtEnd = !shell.tray().isOn();
         });
         window.show();
     }
@@ -97,19 +97,19 @@ void ShellCloseTest::rememberedChoiceDecides() {
     test::WriteFile(folder + QStringLiteral("/config.ini"), config);
     Fixture f;
     f.shell.menu();
-    f.shell.OpenNotification();
-    const bool dialogSeen = CloseWithDialog(f.shell, [](frmQuit& dialog) { dialog.reject(); });
+    f.shell.openNotification();
+    const bool dialogSeen = CloseWithDialog(f.shell, [](QuitDialog& dialog) { dialog.reject(); });
     QVERIFY(!dialogSeen);
     QCOMPARE(f.ended, exits);
     QVERIFY(!f.window.isVisible());
-    QCOMPARE(f.shell.tray().IsOn(), !exits);
+    QCOMPARE(f.shell.tray().isOn(), !exits);
     if (exits) {
         QVERIFY(f.trayGoneAtEnd);
         QTRY_VERIFY(f.shell.notification() == nullptr);
         QTRY_VERIFY(f.shell.loadedMenu() == nullptr);
     } else {
         QVERIFY(f.shell.notification() != nullptr);
-        f.shell.ShowMainWindow();
+        f.shell.showMainWindow();
         QVERIFY(f.window.isVisible());
     }
     // Reading never writes.
@@ -121,7 +121,7 @@ void ShellCloseTest::rememberedChoiceDecides() {
 void ShellCloseTest::dialogControlsAndGeometry() {
     test::NewProgramFolder(QStringLiteral("geometry"));
     Fixture f;
-    const bool seen = CloseWithDialog(f.shell, [](frmQuit& d) {
+    const bool seen = CloseWithDialog(f.shell, [](QuitDialog& d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("您真的要退出吗？"));
         QCOMPARE(d.size(), Twips::SizeToPixels(4560, 1950));
         QVERIFY(d.windowFlags() & Qt::WindowCloseButtonHint);
@@ -132,26 +132,26 @@ void ShellCloseTest::dialogControlsAndGeometry() {
         // Centred within the width of the window frame, which is known only once it is shown.
         QVERIFY(qAbs(d.geometry().center().x() - screen.center().x()) <= 4);
         QVERIFY(qAbs(d.geometry().center().y() - screen.center().y()) <= 4);
-        QCOMPARE(d.Frame1->geometry(), Twips::ToPixels(120, 120, 4335, 1215));
-        QCOMPARE(d.Frame1->title(), QString());
-        QCOMPARE(d.Image1->parentWidget(), static_cast<QWidget*>(d.Frame1));
-        QCOMPARE(d.Image1->geometry(), Twips::ToPixels(240, 300, 720, 720));
-        QVERIFY(!d.Image1->pixmap().isNull());
-        QCOMPARE(d.OptType[0]->parentWidget(), static_cast<QWidget*>(d.Frame1));
-        QCOMPARE(d.OptType[0]->geometry(), Twips::ToPixels(1200, 360, 2535, 255));
-        QCOMPARE(d.OptType[0]->text(), QStringLiteral("最小化到托盘区域"));
-        QCOMPARE(d.OptType[1]->geometry(), Twips::ToPixels(1200, 720, 2535, 255));
-        QCOMPARE(d.OptType[1]->text(), QStringLiteral("退出程序"));
-        QCOMPARE(d.chkAsk->geometry(), Twips::ToPixels(120, 1440, 1575, 375));
-        QCOMPARE(d.chkAsk->text(), QStringLiteral("下次不要询问"));
-        QCOMPARE(d.cmdOK->geometry(), Twips::ToPixels(1920, 1440, 1215, 375));
-        QCOMPARE(d.cmdOK->text(), QStringLiteral("确定(&O)"));
-        QVERIFY(d.cmdOK->isDefault());
-        QCOMPARE(d.cmdCancel->geometry(), Twips::ToPixels(3240, 1440, 1215, 375));
-        QCOMPARE(d.cmdCancel->text(), QStringLiteral("取消(&C)"));
-        QVERIFY(d.OptType[0]->isChecked());
-        QVERIFY(!d.OptType[1]->isChecked());
-        QVERIFY(!d.chkAsk->isChecked());
+        QCOMPARE(d.choiceFrame->geometry(), Twips::ToPixels(120, 120, 4335, 1215));
+        QCOMPARE(d.choiceFrame->title(), QString());
+        QCOMPARE(d.quitPicture->parentWidget(), static_cast<QWidget*>(d.choiceFrame));
+        QCOMPARE(d.quitPicture->geometry(), Twips::ToPixels(240, 300, 720, 720));
+        QVERIFY(!d.quitPicture->pixmap().isNull());
+        QCOMPARE(d.hideOption->parentWidget(), static_cast<QWidget*>(d.choiceFrame));
+        QCOMPARE(d.hideOption->geometry(), Twips::ToPixels(1200, 360, 2535, 255));
+        QCOMPARE(d.hideOption->text(), QStringLiteral("最小化到托盘区域"));
+        QCOMPARE(d.exitOption->geometry(), Twips::ToPixels(1200, 720, 2535, 255));
+        QCOMPARE(d.exitOption->text(), QStringLiteral("退出程序"));
+        QCOMPARE(d.dontAskAgain->geometry(), Twips::ToPixels(120, 1440, 1575, 375));
+        QCOMPARE(d.dontAskAgain->text(), QStringLiteral("下次不要询问"));
+        QCOMPARE(d.okButton->geometry(), Twips::ToPixels(1920, 1440, 1215, 375));
+        QCOMPARE(d.okButton->text(), QStringLiteral("确定(&O)"));
+        QVERIFY(d.okButton->isDefault());
+        QCOMPARE(d.cancelButton->geometry(), Twips::ToPixels(3240, 1440, 1215, 375));
+        QCOMPARE(d.cancelButton->text(), QStringLiteral("取消(&C)"));
+        QVERIFY(d.hideOption->isChecked());
+        QVERIFY(!d.exitOption->isChecked());
+        QVERIFY(!d.dontAskAgain->isChecked());
         QVERIFY(d.isModal());
         d.reject();
     });
@@ -188,26 +188,26 @@ void ShellCloseTest::dialogPaths() {
     const std::string ini = ProgramPath("\\config.ini");
     Fixture f;
     std::string closeTypeAtExit = "?";
-    f.shell.SetProcessEndForTesting([&] {
+    f.shell.setProcessEndForTesting([&] {
         f.ended = true;
         closeTypeAtExit = ReadIni("Config", "CloseType", ini);
         QVERIFY(f.shell.quitDialog() == nullptr || !f.shell.quitDialog()->isVisible());
     });
-    const bool seen = CloseWithDialog(f.shell, [&](frmQuit& d) {
-        if (exitChoice) ClickBox(d.OptType[1]);
-        if (tick) ClickBox(d.chkAsk);
-        QCOMPARE(d.OptType[1]->isChecked(), exitChoice);
-        QCOMPARE(d.chkAsk->isChecked(), tick);
-        if (how == "ok") QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    const bool seen = CloseWithDialog(f.shell, [&](QuitDialog& d) {
+        if (exitChoice) ClickBox(d.exitOption);
+        if (tick) ClickBox(d.dontAskAgain);
+        QCOMPARE(d.exitOption->isChecked(), exitChoice);
+        QCOMPARE(d.dontAskAgain->isChecked(), tick);
+        if (how == "ok") QTest::mouseClick(d.okButton, Qt::LeftButton);
         if (how == "enter") QTest::keyClick(&d, Qt::Key_Return);
         if (how == "enter on cancel") {
             d.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&d));
-            d.cmdCancel->setFocus();
-            QVERIFY(d.cmdCancel->hasFocus());
+            d.cancelButton->setFocus();
+            QVERIFY(d.cancelButton->hasFocus());
             QTest::keyClick(&d, Qt::Key_Return);
         }
-        if (how == "cancel") QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+        if (how == "cancel") QTest::mouseClick(d.cancelButton, Qt::LeftButton);
         if (how == "escape") QTest::keyClick(&d, Qt::Key_Escape);
         if (how == "closebox") d.close();
     });
@@ -215,7 +215,7 @@ void ShellCloseTest::dialogPaths() {
     QVERIFY(f.shell.quitDialog() == nullptr);
     QCOMPARE(f.ended, exits);
     QCOMPARE(f.window.isVisible(), visible);
-    QCOMPARE(f.shell.tray().IsOn(), !exits);
+    QCOMPARE(f.shell.tray().isOn(), !exits);
     if (written == "-") {
         QVERIFY(!platform::FileExists(ini));
         QVERIFY(QDir(folder).entryList({QStringLiteral("*.ini")}, QDir::Files).isEmpty());
@@ -230,23 +230,23 @@ void ShellCloseTest::dialogPaths() {
 void ShellCloseTest::dialogKeepsNoMemory() {
     test::NewProgramFolder(QStringLiteral("memory"));
     Fixture f;
-    QVERIFY(CloseWithDialog(f.shell, [](frmQuit& d) {
-        ClickBox(d.OptType[1]);
+    QVERIFY(CloseWithDialog(f.shell, [](QuitDialog& d) {
+        ClickBox(d.exitOption);
         d.reject();
     }));
-    QVERIFY(CloseWithDialog(f.shell, [](frmQuit& d) {
-        QVERIFY(d.OptType[0]->isChecked());
-        QVERIFY(!d.chkAsk->isChecked());
-        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    QVERIFY(CloseWithDialog(f.shell, [](QuitDialog& d) {
+        QVERIFY(d.hideOption->isChecked());
+        QVERIFY(!d.dontAskAgain->isChecked());
+        QTest::mouseClick(d.okButton, Qt::LeftButton);
     }));
     QVERIFY(!f.window.isVisible());
-    f.shell.ShowMainWindow();
-    QVERIFY(CloseWithDialog(f.shell, [](frmQuit& d) {
-        ClickBox(d.chkAsk);
-        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    f.shell.showMainWindow();
+    QVERIFY(CloseWithDialog(f.shell, [](QuitDialog& d) {
+        ClickBox(d.dontAskAgain);
+        QTest::mouseClick(d.okButton, Qt::LeftButton);
     }));
-    f.shell.ShowMainWindow();
-    QVERIFY(!CloseWithDialog(f.shell, [](frmQuit& d) { d.reject(); }));
+    f.shell.showMainWindow();
+    QVERIFY(!CloseWithDialog(f.shell, [](QuitDialog& d) { d.reject(); }));
     QVERIFY(!f.window.isVisible());
     QVERIFY(!f.ended);
 }
@@ -265,22 +265,22 @@ void ShellCloseTest::everyExitEndsTheLoopWithZero() {
     const QString folder = test::NewProgramFolder(QStringLiteral("realexit"));
     if (how == "closetype")
         test::WriteFile(folder + QStringLiteral("/config.ini"), "[Config]\r\nCloseType=1\r\n");
-    Shell shell;
-    frmMain window(&shell);
+    ShellController shell;
+    MainWindow window(&shell);
     window.show();
     window.hide();
     bool dialogSeen = false;
     QTimer::singleShot(0, &shell, [&] {
         if (how == "menu") {
-            frmMenu::SetChooserForTesting(
-                [](QMenu& menu) { return menu.findChild<QAction*>(QStringLiteral("mnuQuit")); });
+            TrayMenu::setChooserForTesting(
+                [](QMenu& menu) { return menu.findChild<QAction*>(QStringLiteral("quitItem")); });
             MessageBox::SetNextAnswer(QMessageBox::Yes);
-            shell.PopupMainMenuFromTray();
-            frmMenu::SetChooserForTesting({});
+            shell.popupMainMenuFromTray();
+            TrayMenu::setChooserForTesting({});
         } else {
-            dialogSeen = CloseWithDialog(shell, [](frmQuit& d) {
-                ClickBox(d.OptType[1]);
-                QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            dialogSeen = CloseWithDialog(shell, [](QuitDialog& d) {
+                ClickBox(d.exitOption);
+                QTest::mouseClick(d.okButton, Qt::LeftButton);
             });
         }
     });
@@ -289,7 +289,7 @@ void ShellCloseTest::everyExitEndsTheLoopWithZero() {
     const int code = QApplication::exec();
     QCOMPARE(code, 0);
     QVERIFY(shell.exited());
-    QVERIFY(!shell.tray().IsOn());
+    QVERIFY(!shell.tray().isOn());
     QVERIFY(!window.isVisible());
     QCOMPARE(dialogSeen, how == "dialog");
 }

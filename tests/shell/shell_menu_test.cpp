@@ -4,16 +4,17 @@
 #include <QFile>
 #include <QMenu>
 
+#include "Autostart.h"
+#include "ConfigFile.h"
+#include "MainWindow.h"
 #include "MessageBox.h"
-#include "Shell.h"
+#include "NotificationPopup.h"
+#include "ProgramFolder.h"
+#include "RunValue.h"
+#include "ShellController.h"
 #include "ShellTestEnv.h"
+#include "TrayMenu.h"
 #include "WebBrowser.h"
-#include "frmAD.h"
-#include "frmMain.h"
-#include "frmMenu.h"
-#include "mdlRegistry.h"
-#include "modGlobal.h"
-#include "modRWIni.h"
 #include "platform/registry.h"
 #include "velquist/BuildConfig.h"
 
@@ -22,7 +23,7 @@ using namespace velquist;
 namespace {
 
 std::optional<std::string> RunValue() {
-    auto key = platform::RegistryKey::Open(platform::RootKey::LocalMachine, kRunKeyMenu);
+    auto key = platform::RegistryKey::Open(platform::RootKey::LocalMachine, kRunKey);
     if (!key) return std::nullopt;
     return key->GetString(kRunValueName);
 }
@@ -38,10 +39,10 @@ struct Choice {
 };
 
 void ChooseNext(Choice& choice) {
-    frmMenu::SetChooserForTesting([&choice](QMenu& menu) -> QAction* {
+    TrayMenu::setChooserForTesting([&choice](QMenu& menu) -> QAction* {
         ++choice.popups;
-        choice.showVisible = menu.findChild<QAction*>(QStringLiteral("mnuShow"))->isVisible();
-        choice.separatorVisible = menu.findChild<QAction*>(QStringLiteral("space2"))->isVisible();
+        choice.showVisible = menu.findChild<QAction*>(QStringLiteral("showItem"))->isVisible();
+        choice.separatorVisible = menu.findChild<QAction*>(QStringLiteral("showSeparator"))->isVisible();
         return choice.item.isEmpty() ? nullptr : menu.findChild<QAction*>(choice.item);
     });
 }
@@ -78,38 +79,38 @@ private:
 
 void ShellMenuTest::init() {
     opened_.clear();
-    WebBrowser::SetOpenOutsideHandlerForTesting([this](const QString& address) { opened_ << address; });
+    WebBrowser::setOpenOutsideHandlerForTesting([this](const QString& address) { opened_ << address; });
     MessageBox::ClearShown();
     QFile::remove(test::MachineAutostartFolder() + QStringLiteral("/Velquist.desktop"));
 }
 
 void ShellMenuTest::cleanup() {
-    frmMenu::SetChooserForTesting({});
-    WebBrowser::SetOpenOutsideHandlerForTesting({});
+    TrayMenu::setChooserForTesting({});
+    WebBrowser::setOpenOutsideHandlerForTesting({});
 }
 
 void ShellMenuTest::menuHoldsItemsInOrder() {
     test::NewProgramFolder(QStringLiteral("order"), false);
-    Shell shell;
-    frmMenu& menu = shell.menu();
-    QCOMPARE(menu.mnuMain->title(), QStringLiteral("主菜单"));
+    ShellController shell;
+    TrayMenu& menu = shell.menu();
+    QCOMPARE(menu.mainMenu->title(), QStringLiteral("主菜单"));
     QVERIFY(!menu.isVisible());
     const QList<QPair<QString, QString>> expected = {
-        {"mnuShow", "显示"},
-        {"space2", ""},
-        {"mnuSetStart", "开机启动(&S)"},
-        {"mnuUpdate", "在线升级(&U)..."},
-        {"mnuIcon", "桌面快捷图标(&I)"},
-        {"space1", ""},
-        {"mnuLink0", "Pelmora"},
-        {"mnuLink1", "单位主页"},
-        {"mnuLink2", "个人资料"},
-        {"space1_0", ""},
-        {"mnuHelp", "帮助(&H)\tCtrl+H"},
-        {"mnuAbout", "关于(&A)\tCtrl+A"},
-        {"mnuQuit", "退出(&Q)\tCtrl+Q"},
+        {"showItem", "显示"},
+        {"showSeparator", ""},
+        {"startupItem", "开机启动(&S)"},
+        {"updateItem", "在线升级(&U)..."},
+        {"shortcutItem", "桌面快捷图标(&I)"},
+        {"linksSeparator", ""},
+        {"linkItem0", "Pelmora"},
+        {"linkItem1", "单位主页"},
+        {"linkItem2", "个人资料"},
+        {"helpSeparator", ""},
+        {"helpItem", "帮助(&H)\tCtrl+H"},
+        {"aboutItem", "关于(&A)\tCtrl+A"},
+        {"quitItem", "退出(&Q)\tCtrl+Q"},
     };
-    const QList<QAction*> actions = menu.mnuMain->actions();
+    const QList<QAction*> actions = menu.mainMenu->actions();
     QCOMPARE(actions.size(), expected.size());
     for (int i = 0; i < actions.size(); ++i) {
         QCOMPARE(actions[i]->objectName(), expected[i].first);
@@ -118,10 +119,10 @@ void ShellMenuTest::menuHoldsItemsInOrder() {
         // Shown beside the caption only: no key is bound.
         QVERIFY(actions[i]->shortcut().isEmpty());
     }
-    QVERIFY(menu.mnuSetStart->isCheckable());
-    QCOMPARE(menu.mnuTray->title(), QStringLiteral("托盘右键"));
-    QCOMPARE(menu.mnuTray->actions().size(), 1);
-    QCOMPARE(menu.mnuTrayQuit->text(), QStringLiteral("退出(&Q)"));
+    QVERIFY(menu.startupItem->isCheckable());
+    QCOMPARE(menu.trayMenu->title(), QStringLiteral("托盘右键"));
+    QCOMPARE(menu.trayMenu->actions().size(), 1);
+    QCOMPARE(menu.trayQuitItem->text(), QStringLiteral("退出(&Q)"));
 }
 
 void ShellMenuTest::checkMarkFollowsStartupExactlyOne_data() {
@@ -142,25 +143,25 @@ void ShellMenuTest::checkMarkFollowsStartupExactlyOne() {
     QFETCH(bool, checked);
     const QString folder = test::NewProgramFolder(QStringLiteral("mark"), false);
     if (config != "-") test::WriteFile(folder + QStringLiteral("/config.ini"), config);
-    Shell shell;
+    ShellController shell;
     Choice choice;  // dismissed
     ChooseNext(choice);
-    shell.PopupMainMenuFromTray();
+    shell.popupMainMenuFromTray();
     QCOMPARE(choice.popups, 1);
-    QCOMPARE(shell.menu().mnuSetStart->isChecked(), checked);
+    QCOMPARE(shell.menu().startupItem->isChecked(), checked);
 }
 
 void ShellMenuTest::checkMarkIsReadOnceAtFirstUse() {
     const QString folder = test::NewProgramFolder(QStringLiteral("once"), false);
     test::WriteFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=1\r\n");
-    Shell shell;
+    ShellController shell;
     QVERIFY(shell.loadedMenu() == nullptr);
-    QVERIFY(shell.menu().mnuSetStart->isChecked());
+    QVERIFY(shell.menu().startupItem->isChecked());
     test::WriteFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=0\r\n");
     Choice choice;
     ChooseNext(choice);
-    shell.PopupMainMenuFromTray();
-    QVERIFY(shell.menu().mnuSetStart->isChecked());
+    shell.popupMainMenuFromTray();
+    QVERIFY(shell.menu().startupItem->isChecked());
 }
 
 void ShellMenuTest::toggleWritesRunValueThenStartup_data() {
@@ -180,18 +181,19 @@ void ShellMenuTest::toggleWritesRunValueThenStartup() {
     test::MachineAutostartFolder();
     test::WriteFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=" + startup + "\r\n");
     const std::string ini = ProgramPath("\\config.ini");
-    const std::string expected = "\"" + AppPath() + "/Velquist \" /start";
-    QCOMPARE(std::string(QFile::encodeName(folder).constData()), AppPath());
+    const std::string expected = "\"" + ProgramFolder() + "/Velquist \" /start";
+    QCOMPARE(std::string(QFile::encodeName(folder).constData()), ProgramFolder());
 
-    Shell shell;
-    Choice choice{QStringLiteral("mnuSetStart")};
+    ShellController shell;
+    Choice choice{QStringLiteral("startupItem")};
     ChooseNext(choice);
     bool on = startup == "1";
     for (int round = 0; round < 2; ++round) {
-        shell.PopupMainMenuFromTray();
+        shell.popupMainMenuFromTray();
         on = !on;
-        QCOMPARE(shell.menu().mnuSetStart->isChecked(), on);
+        QCOMPARE(shell.menu().startupItem->isChecked(), on);
         QCOMPARE(ReadIni("CONFIG", "Startup", ini), std::string(on ? "1" : "0"));
+        QCOMPARE(Autostart::isEnabled(), on);
         const std::optional<std::string> value = RunValue();
         if (on) {
             QVERIFY(value.has_value());
@@ -212,15 +214,15 @@ void ShellMenuTest::toggleTakesEffectOrChangesNothing() {
     const QString userEntry = QString::fromLocal8Bit(user) + QStringLiteral("/autostart/Velquist.desktop");
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(folder) + "/no-such/xdg");
 
-    Shell shell;
-    Choice choice{QStringLiteral("mnuSetStart")};
+    ShellController shell;
+    Choice choice{QStringLiteral("startupItem")};
     ChooseNext(choice);
-    shell.PopupMainMenuFromTray();
-    QVERIFY(shell.menu().mnuSetStart->isChecked());
+    shell.popupMainMenuFromTray();
+    QVERIFY(shell.menu().startupItem->isChecked());
     QCOMPARE(ReadIni("CONFIG", "Startup", ConfigIniPath()), std::string("1"));
     QVERIFY(QFile::exists(userEntry));
-    shell.PopupMainMenuFromTray();
-    QVERIFY(!shell.menu().mnuSetStart->isChecked());
+    shell.popupMainMenuFromTray();
+    QVERIFY(!shell.menu().startupItem->isChecked());
     QVERIFY(!QFile::exists(userEntry));
 
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder) + "/no-such/config");
@@ -233,12 +235,12 @@ void ShellMenuTest::toggleTakesEffectOrChangesNothing() {
                 traces << QLatin1String(context.category) + QLatin1Char(' ') + message;
             }
         });
-    shell.PopupMainMenuFromTray();
+    shell.popupMainMenuFromTray();
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
     qputenv("XDG_CONFIG_HOME", user);
     qputenv("XDG_CONFIG_DIRS", machine);
-    QVERIFY(!shell.menu().mnuSetStart->isChecked());
+    QVERIFY(!shell.menu().startupItem->isChecked());
     QCOMPARE(ReadIni("CONFIG", "Startup", ConfigIniPath()), std::string("0"));
     QVERIFY2(!traces.isEmpty() && traces.first().startsWith(QLatin1String("velquist.autostart ")),
              qPrintable(traces.join(QLatin1Char('|'))));
@@ -246,76 +248,76 @@ void ShellMenuTest::toggleTakesEffectOrChangesNothing() {
 
 void ShellMenuTest::buttonHidesShowItemAndTrayShowsIt() {
     test::NewProgramFolder(QStringLiteral("visibility"), false);
-    Shell shell;
+    ShellController shell;
     Choice choice;
     ChooseNext(choice);
-    shell.PopupMainMenuFromButton();
+    shell.popupMainMenuFromButton();
     QVERIFY(!choice.showVisible);
     QVERIFY(!choice.separatorVisible);
-    shell.tray().Activate(QSystemTrayIcon::Context);
+    shell.tray().activate(QSystemTrayIcon::Context);
     QCOMPARE(choice.popups, 2);
     QVERIFY(choice.showVisible);
     QVERIFY(choice.separatorVisible);
-    shell.PopupMainMenuFromButton();
+    shell.popupMainMenuFromButton();
     QVERIFY(!choice.showVisible);
     QVERIFY(!choice.separatorVisible);
 }
 
 void ShellMenuTest::trayGestures() {
     test::NewProgramFolder(QStringLiteral("gestures"));
-    Shell shell;
-    frmMain window(&shell);
-    QVERIFY(shell.tray().IsOn());
-    QCOMPARE(shell.tray().Tip(), QStringLiteral("Orrinda"));
-    QCOMPARE(shell.tray().Owner(), static_cast<QWidget*>(&window));
+    ShellController shell;
+    MainWindow window(&shell);
+    QVERIFY(shell.tray().isOn());
+    QCOMPARE(shell.tray().tip(), QStringLiteral("Orrinda"));
+    QCOMPARE(shell.tray().owner(), static_cast<QWidget*>(&window));
     window.show();
     window.hide();
     Choice choice;
     ChooseNext(choice);
-    shell.tray().Activate(QSystemTrayIcon::MiddleClick);
+    shell.tray().activate(QSystemTrayIcon::MiddleClick);
     QVERIFY(!window.isVisible());
     QCOMPARE(choice.popups, 0);
-    shell.tray().Activate(QSystemTrayIcon::Trigger);
+    shell.tray().activate(QSystemTrayIcon::Trigger);
     QVERIFY(window.isVisible());
     window.hide();
-    shell.tray().Activate(QSystemTrayIcon::DoubleClick);
+    shell.tray().activate(QSystemTrayIcon::DoubleClick);
     QVERIFY(window.isVisible());
     window.hide();
-    choice.item = QStringLiteral("mnuShow");
-    shell.tray().Activate(QSystemTrayIcon::Context);
+    choice.item = QStringLiteral("showItem");
+    shell.tray().activate(QSystemTrayIcon::Context);
     QCOMPARE(choice.popups, 1);
     QVERIFY(window.isVisible());
     window.close();
-    QVERIFY(!shell.tray().IsOn());
+    QVERIFY(!shell.tray().isOn());
 }
 
 void ShellMenuTest::linksOpenOutsideAndKeepMainPage() {
     test::NewProgramFolder(QStringLiteral("links"));
-    Shell shell;
-    frmMain window(&shell);
-    const QString page = window.web().RequestedAddress();
+    ShellController shell;
+    MainWindow window(&shell);
+    const QString page = window.web().requestedAddress();
     Choice choice;
     ChooseNext(choice);
-    for (const char* item : {"mnuLink0", "mnuLink1", "mnuLink2", "mnuHelp"}) {
+    for (const char* item : {"linkItem0", "linkItem1", "linkItem2", "helpItem"}) {
         choice.item = QString::fromLatin1(item);
-        shell.PopupMainMenuFromTray();
+        shell.popupMainMenuFromTray();
     }
     const QStringList expected = {Portal(""), Portal("/ckcompany.php"), Portal("/cp.php?ac=profile"),
                                   Portal("/space-1-do-blog-classid-692-view-me")};
     QCOMPARE(opened_, expected);
     QVERIFY(!opened_.first().endsWith(QLatin1Char('/')));
-    QCOMPARE(window.web().RequestedAddress(), page);
+    QCOMPARE(window.web().requestedAddress(), page);
 }
 
 void ShellMenuTest::iconItemChangesNothing() {
     const QString folder = test::NewProgramFolder(QStringLiteral("icon"));
-    Shell shell;
-    frmMain window(&shell);
+    ShellController shell;
+    MainWindow window(&shell);
     bool ended = false;
-    shell.SetProcessEndForTesting([&ended] { ended = true; });
-    Choice choice{QStringLiteral("mnuIcon")};
+    shell.setProcessEndForTesting([&ended] { ended = true; });
+    Choice choice{QStringLiteral("shortcutItem")};
     ChooseNext(choice);
-    shell.PopupMainMenuFromTray();
+    shell.popupMainMenuFromTray();
     QVERIFY(!MessageBox::LastShown().has_value());
     QVERIFY(opened_.isEmpty());
     QVERIFY(!ended);
@@ -325,10 +327,10 @@ void ShellMenuTest::iconItemChangesNothing() {
 
 void ShellMenuTest::shortcutKeysTriggerNothing() {
     test::NewProgramFolder(QStringLiteral("keys"));
-    Shell shell;
-    frmMain window(&shell);
+    ShellController shell;
+    MainWindow window(&shell);
     bool ended = false;
-    shell.SetProcessEndForTesting([&ended] { ended = true; });
+    shell.setProcessEndForTesting([&ended] { ended = true; });
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     shell.menu();
@@ -346,12 +348,12 @@ void ShellMenuTest::updateStartsUpdaterOncePerChoice() {
     test::WriteFile(folder + QStringLiteral("/update"), "#!/bin/sh\necho \"$# $(pwd)\" >> started.txt\n");
     QFile::setPermissions(folder + QStringLiteral("/update"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    Shell shell;
-    Choice choice{QStringLiteral("mnuUpdate")};
+    ShellController shell;
+    Choice choice{QStringLiteral("updateItem")};
     ChooseNext(choice);
-    shell.PopupMainMenuFromTray();
+    shell.popupMainMenuFromTray();
     QTRY_VERIFY(QFile::exists(marker));
-    shell.PopupMainMenuFromTray();
+    shell.popupMainMenuFromTray();
     auto lines = [&marker] {
         QFile file(marker);
         file.open(QIODevice::ReadOnly);
@@ -378,11 +380,11 @@ void ShellMenuTest::updateMissingOrBrokenTellsUser() {
         test::WriteFile(folder + QStringLiteral("/update"), "not a program");
         QFile::setPermissions(folder + QStringLiteral("/update"), QFile::ReadOwner | QFile::WriteOwner);
     }
-    Shell shell;
-    Choice choice{QStringLiteral("mnuUpdate")};
+    ShellController shell;
+    Choice choice{QStringLiteral("updateItem")};
     ChooseNext(choice);
     MessageBox::SetNextAnswer(QMessageBox::Ok);
-    shell.PopupMainMenuFromTray();
+    shell.popupMainMenuFromTray();
     const auto shown = MessageBox::LastShown();
     QVERIFY(shown.has_value());
     QCOMPARE(shown->title, QStringLiteral("Orrinda"));
@@ -393,15 +395,15 @@ void ShellMenuTest::updateMissingOrBrokenTellsUser() {
 
 void ShellMenuTest::quitNoKeepsEverything() {
     test::NewProgramFolder(QStringLiteral("quitno"));
-    Shell shell;
-    frmMain window(&shell);
+    ShellController shell;
+    MainWindow window(&shell);
     window.show();
     bool ended = false;
-    shell.SetProcessEndForTesting([&ended] { ended = true; });
-    Choice choice{QStringLiteral("mnuQuit")};
+    shell.setProcessEndForTesting([&ended] { ended = true; });
+    Choice choice{QStringLiteral("quitItem")};
     ChooseNext(choice);
     MessageBox::SetNextAnswer(QMessageBox::No);
-    shell.PopupMainMenuFromTray();
+    shell.popupMainMenuFromTray();
     const auto shown = MessageBox::LastShown();
     QVERIFY(shown.has_value());
     QCOMPARE(shown->text, QStringLiteral("是否确认退出？"));
@@ -410,30 +412,30 @@ void ShellMenuTest::quitNoKeepsEverything() {
     QCOMPARE(shown->buttons, QMessageBox::Yes | QMessageBox::No);
     QVERIFY(!ended);
     QVERIFY(window.isVisible());
-    QVERIFY(shell.tray().IsOn());
+    QVERIFY(shell.tray().isOn());
     QVERIFY(shell.loadedMenu() != nullptr);
 }
 
 void ShellMenuTest::quitYesEndsProgram() {
     test::NewProgramFolder(QStringLiteral("quityes"));
-    Shell shell;
-    frmMain window(&shell);
+    ShellController shell;
+    MainWindow window(&shell);
     window.show();
-    shell.OpenNotification();
-    QPointer<frmAD> popup = shell.notification();
+    shell.openNotification();
+    QPointer<NotificationPopup> popup = shell.notification();
     QVERIFY(popup != nullptr);
     bool ended = false;
     bool trayGoneBeforeEnd = false;
     bool mainClosedBeforeEnd = false;
-    shell.SetProcessEndForTesting([&] {
+    shell.setProcessEndForTesting([&] {
         ended = true;
-        trayGoneBeforeEnd = !shell.tray().IsOn();
+        trayGoneBeforeEnd = !shell.tray().isOn();
         mainClosedBeforeEnd = !window.isVisible();
     });
-    Choice choice{QStringLiteral("mnuQuit")};
+    Choice choice{QStringLiteral("quitItem")};
     ChooseNext(choice);
     MessageBox::SetNextAnswer(QMessageBox::Yes);
-    shell.PopupMainMenuFromButton();
+    shell.popupMainMenuFromButton();
     QVERIFY(ended);
     QVERIFY(trayGoneBeforeEnd);
     QVERIFY(mainClosedBeforeEnd);
@@ -441,15 +443,15 @@ void ShellMenuTest::quitYesEndsProgram() {
     QTRY_VERIFY(shell.loadedMenu() == nullptr);
     // Later requests to end (a termination signal, the loop's end) do not run it again.
     ended = false;
-    shell.ExitProgram();
+    shell.exitProgram();
     QVERIFY(!ended);
 }
 
 // From the tray with the main window hidden: the main window still unloads, before the process ends.
 void ShellMenuTest::quitYesUnloadsHiddenMainWindow() {
     test::NewProgramFolder(QStringLiteral("quithidden"));
-    Shell shell;
-    frmMain window(&shell);
+    ShellController shell;
+    MainWindow window(&shell);
     window.show();
     window.hide();
     struct CloseCounter : QObject {
@@ -461,13 +463,13 @@ void ShellMenuTest::quitYesUnloadsHiddenMainWindow() {
     } counter;
     window.installEventFilter(&counter);
     int closesAtEnd = -1;
-    shell.SetProcessEndForTesting([&] { closesAtEnd = counter.closes; });
-    Choice choice{QStringLiteral("mnuQuit")};
+    shell.setProcessEndForTesting([&] { closesAtEnd = counter.closes; });
+    Choice choice{QStringLiteral("quitItem")};
     ChooseNext(choice);
     MessageBox::SetNextAnswer(QMessageBox::Yes);
-    shell.tray().Activate(QSystemTrayIcon::Context);
+    shell.tray().activate(QSystemTrayIcon::Context);
     QCOMPARE(closesAtEnd, 1);
-    QVERIFY(!shell.tray().IsOn());
+    QVERIFY(!shell.tray().isOn());
     QVERIFY(!window.isVisible());
 }
 

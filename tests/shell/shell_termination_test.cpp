@@ -2,14 +2,14 @@
 
 #include <csignal>
 
-#include "Shell.h"
+#include "MainWindow.h"
+#include "NotificationPopup.h"
+#include "ShellController.h"
 #include "ShellTestEnv.h"
-#include "frmAD.h"
-#include "frmMain.h"
 
 using namespace velquist;
 
-// A request from the system to end the program leaves through ExitProgram: no tray icon lingers.
+// A request from the system to end the program leaves through exitProgram: no tray icon lingers.
 class ShellTerminationTest : public QObject {
     Q_OBJECT
 private slots:
@@ -28,17 +28,17 @@ void ShellTerminationTest::signalRunsExitProgram_data() {
 void ShellTerminationTest::signalRunsExitProgram() {
     QFETCH(int, signalNumber);
     test::NewProgramFolder(QStringLiteral("term"));
-    Shell shell;
-    frmMain window(&shell);
+    ShellController shell;
+    MainWindow window(&shell);
     window.show();
-    shell.OpenNotification();
-    QPointer<frmAD> popup = shell.notification();
+    shell.openNotification();
+    QPointer<NotificationPopup> popup = shell.notification();
     int ends = 0;
-    shell.SetProcessEndForTesting([&ends] { ++ends; });
+    shell.setProcessEndForTesting([&ends] { ++ends; });
     std::raise(signalNumber);
     std::raise(signalNumber);
     QTRY_COMPARE(ends, 1);
-    QVERIFY(!shell.tray().IsOn());
+    QVERIFY(!shell.tray().isOn());
     QVERIFY(!window.isVisible());
     QTRY_VERIFY(popup == nullptr);
     QTest::qWait(20);
@@ -49,19 +49,19 @@ void ShellTerminationTest::signalRunsExitProgram() {
 // when the request arrives while a modal window is open.
 void ShellTerminationTest::signalEndsTheLoopWithZero() {
     test::NewProgramFolder(QStringLiteral("termloop"));
-    Shell shell;
-    frmMain window(&shell);
+    ShellController shell;
+    MainWindow window(&shell);
     window.show();
     window.hide();
     QTimer::singleShot(0, &shell, [&shell] {
         QTimer::singleShot(0, &shell, [] { std::raise(SIGTERM); });
-        shell.ShowAbout();
+        shell.showAbout();
     });
     // Never hang the run when no exit happened.
     QTimer::singleShot(10000, &shell, [] { QCoreApplication::exit(7); });
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(shell.exited());
-    QVERIFY(!shell.tray().IsOn());
+    QVERIFY(!shell.tray().isOn());
     QVERIFY(!window.isVisible());
 }
 

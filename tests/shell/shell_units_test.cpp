@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "AboutText.h"
-#include "AdSlide.h"
+#include "AboutTexts.h"
+#include "PopupSlide.h"
 #include "ShellTestEnv.h"
 #include "TrayIcon.h"
 
@@ -40,14 +40,14 @@ void ShellUnitsTest::slideStepsFromZeroHeight() {
     int top = startTop;
     int height = 0;
     for (int tick = 1; tick <= growingTicks; ++tick) {
-        const AdSlideFrame frame = AdSlideStep(top, height, twipsPerPixel);
+        const PopupSlideFrame frame = popupSlideStep(top, height, twipsPerPixel);
         QVERIFY2(!frame.finished, qPrintable(QStringLiteral("tick %1").arg(tick)));
         QCOMPARE(frame.heightPx, tick * stepPx);
         QCOMPARE(frame.topPx, startTop - tick * stepPx);
         top = frame.topPx;
         height = frame.heightPx;
     }
-    const AdSlideFrame last = AdSlideStep(top, height, twipsPerPixel);
+    const PopupSlideFrame last = popupSlideStep(top, height, twipsPerPixel);
     QVERIFY(last.finished);
     QCOMPARE(last.heightPx, fullHeightPx);
     QCOMPARE(last.topPx, top);
@@ -70,11 +70,11 @@ void ShellUnitsTest::versionTextHasZeroThirdField() {
     QFETCH(int, minor);
     QFETCH(int, revision);
     QFETCH(QString, expected);
-    QCOMPARE(VersionText(major, minor, revision), expected);
+    QCOMPARE(versionText(major, minor, revision), expected);
 }
 
 void ShellUnitsTest::agreementHasFourCrLfAndNoFinalBreak() {
-    const QString text = AgreementText();
+    const QString text = agreementText();
     QCOMPARE(text.count(QStringLiteral("\r\n")), 4);
     QCOMPARE(text.count(QLatin1Char('\n')), 4);
     QCOMPARE(text.count(QLatin1Char('\r')), 4);
@@ -105,7 +105,7 @@ void ShellUnitsTest::trayGesturesMapToEvents_data() {
 void ShellUnitsTest::trayGesturesMapToEvents() {
     QFETCH(int, reason);
     QFETCH(int, event);
-    QCOMPARE(int(ClassifyTrayActivation(QSystemTrayIcon::ActivationReason(reason))), event);
+    QCOMPARE(int(classifyTrayActivation(QSystemTrayIcon::ActivationReason(reason))), event);
 }
 
 VQ_SHELL_TEST_MAIN(ShellUnitsTest)

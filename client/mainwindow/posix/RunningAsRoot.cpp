@@ -4,6 +4,6 @@
 
 namespace velquist {
 
-bool RunningAsRoot() { return geteuid() == 0; }
+bool runningAsRoot() { return geteuid() == 0; }
 
 }  // namespace velquist

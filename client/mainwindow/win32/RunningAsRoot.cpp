@@ -3,6 +3,6 @@
 namespace velquist {
 
 // Windows has no root user and its Chromium sandbox works for administrators.
-bool RunningAsRoot() { return false; }
+bool runningAsRoot() { return false; }
 
 }  // namespace velquist

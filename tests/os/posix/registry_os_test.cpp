@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "mdlRegistry.h"
+#include "RunValue.h"
 #include "platform/registry.h"
 #include "support.h"
 
@@ -15,10 +15,12 @@ using namespace ostest;
 using platform::RootKey;
 using velquist::DeleteRegValue;
 using velquist::kRunKey;
-using velquist::kRunKeyMenu;
 using velquist::SetRegValue;
 
 namespace {
+
+// The Run key spelt in lower case, as an earlier tray menu wrote it.
+constexpr const char* kRunKeyMenu = "software\\microsoft\\windows\\currentversion\\run";
 
 // A launcher of our own, written from the desktop-entry rules: the Exec key of [Desktop Entry], string
 // escapes undone, then split into arguments by the quoting rules.

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "modShellLink.h"
+#include "Shortcuts.h"
 #include "platform/shelllink.h"
 #include "support.h"
 
@@ -27,7 +27,9 @@ protected:
         target_ = Str(temp_.path() / U8("奥林达 Program/velquist"));
         CopyHelper(U8(target_));
     }
-    void Make(std::int32_t kind) { velquist::CreateShellLink(kind, "Orrinda", target_); }
+    void Make(std::int32_t kind) {
+        velquist::CreateShortcut(static_cast<velquist::ShortcutPlace>(kind), "Orrinda", target_);
+    }
     std::size_t FilesIn(const fs::path& folder) const {
         std::error_code ec;
         std::size_t n = 0;

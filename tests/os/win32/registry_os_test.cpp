@@ -1,7 +1,7 @@
 // The registry operations on a key of the test's own under HKEY_CURRENT_USER.
 #include <gtest/gtest.h>
 
-#include "mdlRegistry.h"
+#include "RunValue.h"
 #include "platform/registry.h"
 #include "support.h"
 

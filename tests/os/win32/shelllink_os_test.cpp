@@ -8,7 +8,7 @@
 #include <shobjidl.h>
 // clang-format on
 
-#include "modShellLink.h"
+#include "Shortcuts.h"
 #include "platform/shelllink.h"
 #include "support.h"
 
@@ -108,8 +108,8 @@ TEST_F(ShortcutsWindows, DesktopAndStartMenuAsTheClientAsksForThem) {
     // The old layout: the desktop two levels above Programs.
     fs::path profile = temp_.path() / "profile";
     Layout(profile / U8("「开始」菜单") / U8("程序"), profile / U8("桌面"));
-    velquist::CreateShellLink(1, "Orrinda", Str(target_));
-    velquist::CreateShellLink(4, "Orrinda", Str(target_));
+    velquist::CreateShortcut(velquist::ShortcutPlace::Desktop, "Orrinda", Str(target_));
+    velquist::CreateShortcut(velquist::ShortcutPlace::StartMenu, "Orrinda", Str(target_));
     ExpectLink(profile / U8("桌面") / "Orrinda.lnk");
     ExpectLink(profile / U8("「开始」菜单") / "Orrinda.lnk");
     EXPECT_FALSE(fs::exists(profile / "Desktop"));
@@ -122,9 +122,9 @@ TEST_F(ShortcutsWindows, DesktopFallsBackToItsEnglishName) {
     Layout(programs, profile / "Desktop");
     EXPECT_EQ(
         platform::fCreateShellLink("..\\\\..\\\\桌面", "Orrinda", Str(target_), "", true, "$(Programs)"), 0);
-    velquist::CreateShellLink(1, "Orrinda", Str(target_));
+    velquist::CreateShortcut(velquist::ShortcutPlace::Desktop, "Orrinda", Str(target_));
     ExpectLink(profile / "Desktop/Orrinda.lnk");
-    velquist::CreateShellLink(3, "Orrinda", Str(target_));
+    velquist::CreateShortcut(velquist::ShortcutPlace::Programs, "Orrinda", Str(target_));
     ExpectLink(programs / "Orrinda.lnk");
 }
 

@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "ConfigFile.h"
 #include "CrashFile.h"
+#include "RunValue.h"
 #include "TempFolder.h"
-#include "mdlRegistry.h"
-#include "modRWIni.h"
 #include "platform/paths.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ConfigFile.h"
 #include "TempFolder.h"
-#include "modRWIni.h"
 #include "platform/paths.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "ConfigFile.h"
 #include "TempFolder.h"
-#include "modRWIni.h"
 #include "platform/paths.h"
 
 namespace {

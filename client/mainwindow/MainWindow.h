@@ -1,0 +1,83 @@
+#pragma once
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace velquist {
+
+class FrameController;
+class MainWindowHooks;
+class PictureBox;
+class PortalTab;
+class TitleButton;
+class WebBrowser;
+
+// The client's main window: borderless and skinned, a tiled top bar with icon and title, five picture
+// buttons in place of a title bar, two picture tabs that switch the portal page, and the embedded browser
+// as its body. Its frame (move, resize, size limits, maximize and restore) is driven by a FrameController.
+//
+// Object names for tests: "titleButton0".."titleButton4", "portalTab1", "portalTab2", "logo", "windowIcon",
+// "topBarTile", "web", and the timer "notificationTimer".
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Runs the load: builds the window from the skin, sets up the tray through hooks (may be null in
+    // tests), selects the tab SelectedTab and requests the shortcuts. The window is not shown yet.
+    explicit MainWindow(MainWindowHooks* hooks, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Covers the screen above a bottom taskbar, saving the geometry it had.
+    void maximizeAboveTaskbar();
+    // Returns to the geometry saved at the last maximizeAboveTaskbar.
+    void restoreSavedGeometry();
+    bool isMaximizedAboveTaskbar() const;
+
+    WebBrowser& web();
+
+    // Makes the window visible and active again, at the size and place it had.
+    void showFromTray();
+    // Hides the window to the tray. Where the desktop has no notification area (nothing would bring the
+    // window back but a second start) the window is minimized instead.
+    void hideToTray();
+    // Replaces the system's answer to "is there a notification area?" for tests; nullopt restores it.
+    static void setTrayAvailableForTesting(std::optional<bool> available);
+
+    // Tab selection: opens tab n's portal page in the browser (again, when n is already selected), makes
+    // n the selected tab and gives both tabs their pictures.
+    void selectTab(std::int16_t n);
+
+    // The background colour taken from the skin.
+    QColor backColor() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void loadSkin();
+    void layOutControls();
+    void unload();
+    void titleButtonClicked(int index);
+    void showMaximizedButtons(bool maximized);
+    void notificationDelayElapsed();
+
+    MainWindowHooks* hooks_;
+    QColor backColor_;
+    bool unloaded_ = false;
+    FrameController* frame_ = nullptr;
+
+    PictureBox* topBarTile_ = nullptr;
+    PictureBox* windowIcon_ = nullptr;
+    std::array<TitleButton*, 5> titleButtons_{};
+    std::array<PortalTab*, 3> portalTabs_{};
+    PictureBox* logo_ = nullptr;
+    WebBrowser* web_ = nullptr;
+    QTimer notificationTimer_{this};
+};
+
+}  // namespace velquist

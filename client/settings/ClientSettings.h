@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+// The client's own settings in config.ini: whether it starts with the system and what the close button
+// does. It owns the section and key names; the file in use and the per-user copy that takes over where the
+// program folder refuses new files come from ConfigFile.h. Nothing is reported to the caller: a missing file
+// or key reads as the default, and a write that cannot be made leaves a trace (FailureTrace.h).
+namespace velquist {
+
+class ClientSettings {
+public:
+    enum class CloseChoice { Hide, Exit };
+
+    // True when a settings file exists: the first run has been made, and the close choice may be remembered.
+    static bool exist();
+
+    // Startup=1: the autostart entry was written (the tray menu's check mark).
+    static bool startupEnabled();
+    static void setStartupEnabled(bool enabled);
+
+    // CloseType=1 exits at the close button; any other value hides the window to the tray.
+    static CloseChoice closeChoice();
+    static void setCloseChoice(CloseChoice choice);
+};
+
+}  // namespace velquist

@@ -1,0 +1,34 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// The program folder and the paths within it that everything else builds on.
+namespace velquist {
+
+// The program folder, without a trailing separator. Defaults to the executable's folder; tests point it
+// at a temporary folder with SetProgramFolder.
+const std::string& ProgramFolder();
+void SetProgramFolder(std::string folder);
+
+// ProgramFolder() followed by tail, a literal written with '\\' (or '/') separators as the program's own
+// texts give it ("\\config.ini", "\\Skin\\"); the separators become the system's own.
+std::string ProgramPath(std::string_view tail);
+
+// The client's and the updater's executable file names on this system ("Velquist.exe" / "Velquist").
+std::string ClientExeName();
+std::string UpdaterExeName();
+
+// program folder + "\\Skin\\" + SkinName + "\\" and + "Skin.ini".
+std::string SkinFolder();
+std::string SkinIniPath();
+
+// The settings file in use: the per-user copy when it exists, otherwise program folder + "\\config.ini".
+// An installed program folder is read-only for users; their settings then live in the per-user copy.
+std::string ConfigIniPath();
+// program folder + "\\config.ini".
+std::string ProgramConfigIniPath();
+// The per-user copy: %LOCALAPPDATA%\Velquist\config.ini, $XDG_CONFIG_HOME/Velquist/config.ini; empty when
+// the user has no settings folder.
+std::string UserConfigIniPath();
+
+}  // namespace velquist

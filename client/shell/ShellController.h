@@ -1,0 +1,85 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "MainWindowHooks.h"
+#include "TrayIcon.h"
+
+class QWidget;
+
+namespace velquist {
+
+class AboutDialog;
+class NotificationPopup;
+class MainWindow;
+class TrayMenu;
+class QuitDialog;
+class TerminationWatcher;
+
+// The tray, the main menu and the secondary windows around the main window, and the one way out of
+// the program, exitProgram.
+class ShellController : public QObject, public MainWindowHooks {
+    Q_OBJECT
+public:
+    explicit ShellController(QObject* parent = nullptr);
+    ~ShellController() override;
+
+    // The main window whose tray, menu and dialogs these are (setUpTray records it as well).
+    void setMainWindow(MainWindow* window);
+
+    void setUpTray(MainWindow& window) override;
+    void popupMainMenuFromButton() override;
+    void closeButtonClicked() override;
+    void openNotification() override;
+    // Removes the tray icon and closes the pop-up. When the main window was closed by any other path
+    // than exitProgram, exitProgram follows once that close has returned: nothing would be left to
+    // reach the client by.
+    void unload() override;
+
+    // Closes the quit dialog, the main window (its unload removes the tray icon and the pop-up) and the
+    // menu window, then ends the process with code 0. Runs once; later calls do nothing.
+    void exitProgram();
+
+    // Tray menu request: the show item and its separator visible, then the pop-up.
+    void popupMainMenuFromTray();
+    // Makes the main window visible and active, where and as large as it was.
+    void showMainWindow();
+    // Opens an address outside the client, through the main window's browser.
+    void openOutside(const QString& address);
+    // The About window, modal, until it closes.
+    void showAbout();
+
+    TrayIcon& tray() { return tray_; }
+    MainWindow* mainWindow() const;
+    // The menu window, created at first use.
+    TrayMenu& menu();
+    TrayMenu* loadedMenu() const;
+    NotificationPopup* notification() const;
+    QuitDialog* quitDialog() const;
+    bool exited() const { return exited_; }
+
+    // Replaces ending the process (QCoreApplication::exit(0)) so that tests can watch the exit happen.
+    void setProcessEndForTesting(std::function<void()> end);
+
+private:
+    void hideMainWindow();
+    QWidget* dialogOwner();
+
+    TrayIcon tray_;
+    QPointer<MainWindow> main_;
+    std::unique_ptr<TrayMenu> menu_;
+    QPointer<NotificationPopup> popup_;
+    QPointer<QuitDialog> quit_;
+    QPointer<AboutDialog> about_;
+    std::unique_ptr<QWidget> dialogOwner_;
+    TerminationWatcher* termination_ = nullptr;
+    bool notificationOpened_ = false;
+    bool exited_ = false;
+    std::function<void()> processEnd_;
+};
+
+}  // namespace velquist

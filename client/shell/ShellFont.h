@@ -1,9 +1,0 @@
-#pragma once
-#include <QFont>
-
-namespace velquist {
-
-// The labels' font "宋体" (SimSun); where it is missing, a Song/Ming-style CJK face stands in for it.
-QFont SongFont(double pointSize, bool bold = false);
-
-}  // namespace velquist

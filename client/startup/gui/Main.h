@@ -1,8 +1,0 @@
-#pragma once
-
-namespace velquist {
-
-// The client's entry procedure; returns the process exit code.
-int Main(int argc, char** argv);
-
-}  // namespace velquist
