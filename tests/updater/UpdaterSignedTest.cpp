@@ -58,22 +58,6 @@ using Change = void (*)(Channel&);
 
 QByteArray Text(const std::string& s) { return QByteArray::fromStdString(s); }
 
-// The names of the logging category's messages, collected while a test runs.
-QStringList& Logged() {
-    static QStringList logged;
-    return logged;
-}
-
-QtMessageHandler& PreviousHandler() {
-    static QtMessageHandler previous = nullptr;
-    return previous;
-}
-
-void CollectSignedLog(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (context.category && QByteArray(context.category) == "velquist.update") Logged() << message;
-    if (PreviousHandler()) PreviousHandler()(type, context, message);
-}
-
 }  // namespace
 
 Q_DECLARE_METATYPE(Outcome)
@@ -109,7 +93,6 @@ private:
 
 void UpdaterSignedTest::initTestCase() {
     wizardtest::WatchOutput();
-    PreviousHandler() = qInstallMessageHandler(CollectSignedLog);
     QLoggingCategory::setFilterRules(QStringLiteral("velquist.update.info=true"));
     velquist::Twips::SetPerPixelForTesting(15, 15);
     clientName_ = QStringLiteral("VqSignedClient%1").arg(QCoreApplication::applicationPid());
@@ -140,7 +123,7 @@ void UpdaterSignedTest::init() {
     updater::SetHttpTimeoutForTesting(1000);
     updater::DownloadControl::SetTransferTimeoutForTesting(1000);
     velquist::MessageBox::ClearShown();
-    Logged().clear();
+    wizardtest::TakeUpdateLog();
 }
 
 void UpdaterSignedTest::cleanup() {
@@ -302,7 +285,8 @@ void UpdaterSignedTest::signedChannel() {
         QVERIFY(!QFileInfo::exists(Folder() + "/.update-staging"));
         // Stopped once the files had proved to be the signed ones.
         QTRY_COMPARE_WITH_TIMEOUT(client_->state(), QProcess::NotRunning, 5000);
-        QVERIFY2(Logged().isEmpty(), qPrintable(Logged().join('\n')));
+        const QStringList log = wizardtest::TakeUpdateLog();
+        QVERIFY2(log.isEmpty(), qPrintable(log.join('\n')));
         return;
     }
     if (outcome == Outcome::Stalled) {
@@ -316,8 +300,9 @@ void UpdaterSignedTest::signedChannel() {
     QCOMPARE(client_->state(), QProcess::Running);
     if (!logged.isEmpty()) {
         // The refusal's reason is the last word; a refused answer may have been logged before it.
-        QVERIFY(!Logged().isEmpty());
-        QVERIFY2(Logged().last().contains(logged), qPrintable(Logged().join('\n')));
+        const QStringList log = wizardtest::TakeUpdateLog();
+        QVERIFY(!log.isEmpty());
+        QVERIFY2(log.last().contains(logged), qPrintable(log.join('\n')));
     }
 }
 

@@ -16,6 +16,11 @@ QStringList& Output() {
     return output;
 }
 
+QStringList& UpdateLog() {
+    static QStringList log;
+    return log;
+}
+
 QtMessageHandler& Previous() {
     static QtMessageHandler previous = nullptr;
     return previous;
@@ -25,6 +30,7 @@ void Collect(QtMsgType type, const QMessageLogContext& context, const QString& m
     // The offscreen platform's own note about a feature it lacks is no output of the program's.
     const bool platformNote = message == QLatin1String("This plugin does not support propagateSizeHints()");
     if (type != QtDebugMsg && type != QtInfoMsg && !platformNote) Output() << message;
+    if (context.category && QByteArray(context.category) == "velquist.update") UpdateLog() << message;
     if (Previous()) Previous()(type, context, message);
 }
 
@@ -74,5 +80,7 @@ void UseTemporaryHome() {
 void WatchOutput() { Previous() = qInstallMessageHandler(Collect); }
 
 QStringList TakeOutput() { return std::exchange(Output(), {}); }
+
+QStringList TakeUpdateLog() { return std::exchange(UpdateLog(), {}); }
 
 }  // namespace wizardtest

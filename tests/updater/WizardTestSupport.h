@@ -21,5 +21,8 @@ void UseTemporaryHome();
 void WatchOutput();
 // What was printed since the last call, and forgets it.
 QStringList TakeOutput();
+// The messages of the updater's logging category since the last call (while WatchOutput is on), and
+// forgets them. The category's info level must be switched on to see its messages.
+QStringList TakeUpdateLog();
 
 }  // namespace wizardtest
