@@ -43,6 +43,7 @@ enum class Outcome {
     NothingOffered,  // the check shows the poor-connection message; nothing is offered or fetched
     Stalled,         // the download stops on page 2 with a message; the program folder is as it was
     Installed,       // the finish page; the new files are in place
+    Unfinished,      // neither within the time allowed: the sequence hangs, which no row expects
 };
 
 using Answers = QList<QPair<QString, TestServer::Answer>>;
@@ -143,7 +144,8 @@ Outcome UpdaterServerTest::RunUpdate() {
     Button(QStringLiteral("cmdNext"))->click();
     if (!Button(QStringLiteral("cmdNext"))->isVisible()) return Outcome::NothingOffered;
     Button(QStringLiteral("cmdNext"))->click();
-    QTest::qWaitFor([this] { return Page(3)->isVisible() || wizard_->SequenceStalled(); }, 10000);
+    if (!QTest::qWaitFor([this] { return Page(3)->isVisible() || wizard_->SequenceStalled(); }, 10000))
+        return Outcome::Unfinished;
     QTest::qWait(200);  // nothing further may happen
     return Page(3)->isVisible() ? Outcome::Installed : Outcome::Stalled;
 }
@@ -301,6 +303,8 @@ void UpdaterServerTest::serverBehaviour() {
             }
             QVERIFY(!QFileInfo::exists(Folder() + "/.update-staging"));
             break;
+        case Outcome::Unfinished:
+            break;  // no row expects it; the comparison above has failed already
     }
 }
 
