@@ -19,19 +19,20 @@
 #include <QUrl>
 
 #include "DownloadControl.h"
-#include "LineControl.h"
+#include "ExeVersion.h"
+#include "HttpText.h"
 #include "LogCategories.h"
 #include "MessageBox.h"
 #include "NetworkRules.h"
+#include "ProcessLookup.h"
 #include "ProgramFolder.h"
+#include "SeparatorLine.h"
 #include "SignatureCheck.h"
+#include "SizeText.h"
 #include "StagedUpdate.h"
 #include "Twips.h"
+#include "VersionList.h"
 #include "WizardGeometry.h"
-#include "modFindProcess.h"
-#include "modFunction.h"
-#include "modGetExeInfo.h"
-#include "modHttpGet.h"
 
 namespace updater {
 
@@ -150,9 +151,9 @@ frmMain::frmMain(QWidget* parent) : QDialog(parent) {
     connect(dl_, &DownloadControl::DownloadCompleted, this, &frmMain::dl_DownloadCompleted);
     connect(dl_, &DownloadControl::DownloadFailed, this, &frmMain::dl_DownloadFailed);
 
-    Line2_ = new LineControl(2160, 3840, 7080, QColor(0x80, 0x80, 0x80), this);
+    Line2_ = new SeparatorLine(2160, 3840, 7080, QColor(0x80, 0x80, 0x80), this);
     Line2_->setObjectName(QStringLiteral("Line2"));
-    Line1_ = new LineControl(2160, 3855, 7080, QColor(0xFF, 0xFF, 0xFF), this);
+    Line1_ = new SeparatorLine(2160, 3855, 7080, QColor(0xFF, 0xFF, 0xFF), this);
     Line1_->setObjectName(QStringLiteral("Line1"));
 
     const auto button = [this](const QString& name, const QString& caption, double left) {

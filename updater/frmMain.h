@@ -18,7 +18,7 @@ class QPushButton;
 namespace updater {
 
 class DownloadControl;
-class LineControl;
+class SeparatorLine;
 class StagedUpdate;
 
 // The updater's only window: a four-page wizard (welcome, version check, download, finish). The version
@@ -86,8 +86,8 @@ private:
     std::array<QWidget*, 4> Frame1_{};
     std::map<int, QLabel*> Label1_;
     std::array<QLabel*, 2> Label2_{};
-    LineControl* Line1_ = nullptr;
-    LineControl* Line2_ = nullptr;
+    SeparatorLine* Line1_ = nullptr;
+    SeparatorLine* Line2_ = nullptr;
     QPushButton* cmdNext_ = nullptr;
     QPushButton* cmdCancel_ = nullptr;
     QPushButton* cmdOK_ = nullptr;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 
-#include "modFindProcess.h"
+#include "ProcessLookup.h"
 #include "platform/process.h"
 #include "support.h"
 

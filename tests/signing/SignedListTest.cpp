@@ -7,7 +7,7 @@
 #include "ChannelSigner.h"
 #include "SignatureCheck.h"
 #include "TempFolder.h"
-#include "modFunction.h"
+#include "VersionList.h"
 
 namespace {
 

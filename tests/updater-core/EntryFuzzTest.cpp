@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "StagedUpdate.h"
-#include "modFunction.h"
+#include "VersionList.h"
 
 namespace fs = std::filesystem;
 using updater::StagedUpdate;

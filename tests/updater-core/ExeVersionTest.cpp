@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "modGetExeInfo.h"
+#include "ExeVersion.h"
 #include "platform/paths.h"
 
 namespace {

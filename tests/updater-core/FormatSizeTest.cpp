@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "modFunction.h"
+#include "SizeText.h"
+#include "VersionList.h"
 
 namespace {
 

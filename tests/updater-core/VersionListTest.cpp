@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "modFunction.h"
+#include "VersionList.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "WizardGeometry.h"
 #include "WizardTestSupport.h"
 #include "frmMain.h"
-#include "modHttpGet.h"
+#include "HttpText.h"
 
 using updater::frmMain;
 using wizardtest::Read;

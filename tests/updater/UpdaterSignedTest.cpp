@@ -24,7 +24,7 @@
 #include "Twips.h"
 #include "WizardTestSupport.h"
 #include "frmMain.h"
-#include "modHttpGet.h"
+#include "HttpText.h"
 
 using updater::frmMain;
 using wizardtest::Read;

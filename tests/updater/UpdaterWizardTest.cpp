@@ -13,14 +13,14 @@
 #include <memory>
 
 #include "DownloadControl.h"
-#include "LineControl.h"
+#include "SeparatorLine.h"
 #include "MessageBox.h"
 #include "ProgramFolder.h"
 #include "TestServer.h"
 #include "Twips.h"
 #include "WizardTestSupport.h"
 #include "frmMain.h"
-#include "modHttpGet.h"
+#include "HttpText.h"
 
 using updater::frmMain;
 
@@ -175,8 +175,8 @@ void UpdaterWizardTest::windowFollowsItsTwipsLayout() {
         QVERIFY2(widget, place.name);
         QCOMPARE(widget->geometry(), place.pixels);
     }
-    QCOMPARE(wizard_->findChild<updater::LineControl*>("Line2")->Color(), QColor(0x80, 0x80, 0x80));
-    QCOMPARE(wizard_->findChild<updater::LineControl*>("Line1")->Color(), QColor(Qt::white));
+    QCOMPARE(wizard_->findChild<updater::SeparatorLine*>("Line2")->Color(), QColor(0x80, 0x80, 0x80));
+    QCOMPARE(wizard_->findChild<updater::SeparatorLine*>("Line1")->Color(), QColor(Qt::white));
 
     QVERIFY(Page(0)->isVisible());
     for (int i = 1; i < 4; ++i) QVERIFY(!Page(i)->isVisible());

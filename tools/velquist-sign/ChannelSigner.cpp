@@ -12,7 +12,7 @@
 #include "SignatureCheck.h"
 #include "StagedUpdate.h"
 #include "VersionOrder.h"
-#include "modFunction.h"
+#include "VersionList.h"
 
 namespace signer {
 

@@ -1,6 +1,6 @@
 #include "StagedUpdate.h"
 
-#include "modFunction.h"
+#include "VersionList.h"
 #include "platform/paths.h"
 
 #include <algorithm>

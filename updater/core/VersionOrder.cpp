@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "modFunction.h"
+#include "VersionList.h"
 
 namespace updater {
 

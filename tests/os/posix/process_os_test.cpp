@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "modFindProcess.h"
+#include "ProcessLookup.h"
 #include "platform/process.h"
 #include "support.h"
 

@@ -1,4 +1,4 @@
-#include "modFindProcess.h"
+#include "ProcessLookup.h"
 
 #include <algorithm>
 

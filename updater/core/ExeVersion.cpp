@@ -1,4 +1,4 @@
-#include "modGetExeInfo.h"
+#include "ExeVersion.h"
 
 #include "platform/versioninfo.h"
 

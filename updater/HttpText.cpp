@@ -1,4 +1,4 @@
-#include "modHttpGet.h"
+#include "HttpText.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "NetworkRules.h"
-#include "modFunction.h"
+#include "VersionList.h"
 
 namespace updater {
 

@@ -5,11 +5,11 @@
 namespace updater {
 
 // A one-pixel horizontal line between two points given in twips.
-class LineControl : public QWidget {
+class SeparatorLine : public QWidget {
     Q_OBJECT
 
 public:
-    LineControl(double x1, double y1, double x2, QColor color, QWidget* parent);
+    SeparatorLine(double x1, double y1, double x2, QColor color, QWidget* parent);
     QColor Color() const { return color_; }
 
 protected:

@@ -1,4 +1,4 @@
-#include "LineControl.h"
+#include "SeparatorLine.h"
 
 #include <QPainter>
 
@@ -6,7 +6,7 @@
 
 namespace updater {
 
-LineControl::LineControl(double x1, double y1, double x2, QColor color, QWidget* parent)
+SeparatorLine::SeparatorLine(double x1, double y1, double x2, QColor color, QWidget* parent)
     : QWidget(parent), color_(color) {
     const QPoint from = velquist::Twips::PointToPixels(x1, y1);
     const QPoint to = velquist::Twips::PointToPixels(x2, y1);
@@ -14,7 +14,7 @@ LineControl::LineControl(double x1, double y1, double x2, QColor color, QWidget*
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void LineControl::paintEvent(QPaintEvent*) {
+void SeparatorLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), color_);
 }

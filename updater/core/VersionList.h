@@ -1,20 +1,10 @@
 #pragma once
-#include <cstdint>
 #include <string>
 #include <vector>
 
-// The updater's text helpers: size and progress texts, the version list, entry addresses. Pure functions on
-// UTF-8 std::string; nothing throws.
+// The version list the portal serves: its query number, its lines, the version it names and where each
+// entry is fetched from and saved. Pure functions on UTF-8 std::string; nothing throws.
 namespace updater {
-
-// A short size text: "1023b", "1k", "1.5M", "0.5G" (decimals rounded half away from zero, ".0" removed).
-std::string FormatSize(std::int32_t bytes);
-
-// The progress status: the fraction as a whole percentage, " of ", the size text ("46% of 1.5M").
-std::string ProgressText(float fraction, std::int32_t total);
-
-// The fraction as a whole percentage with "%", rounded half away from zero on its 7 significant digits.
-std::string PercentText(float fraction);
 
 // The query number of a version-list fetch for a pseudo-random r in [0, 1): 1 to 9999.
 int QueryNumber(double r);
