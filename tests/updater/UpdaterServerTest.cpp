@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "DownloadControl.h"
+#include "HttpText.h"
 #include "LoggingProxy.h"
 #include "MessageBox.h"
 #include "NetworkRules.h"
@@ -26,7 +27,6 @@
 #include "WizardGeometry.h"
 #include "WizardTestSupport.h"
 #include "frmMain.h"
-#include "HttpText.h"
 
 using updater::frmMain;
 using wizardtest::Read;

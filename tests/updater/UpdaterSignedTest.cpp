@@ -16,6 +16,7 @@
 
 #include "ChannelSigner.h"
 #include "DownloadControl.h"
+#include "HttpText.h"
 #include "MessageBox.h"
 #include "ProgramFolder.h"
 #include "ReleaseManifest.h"
@@ -24,7 +25,6 @@
 #include "Twips.h"
 #include "WizardTestSupport.h"
 #include "frmMain.h"
-#include "HttpText.h"
 
 using updater::frmMain;
 using wizardtest::Read;

@@ -13,14 +13,14 @@
 #include <memory>
 
 #include "DownloadControl.h"
-#include "SeparatorLine.h"
+#include "HttpText.h"
 #include "MessageBox.h"
 #include "ProgramFolder.h"
+#include "SeparatorLine.h"
 #include "TestServer.h"
 #include "Twips.h"
 #include "WizardTestSupport.h"
 #include "frmMain.h"
-#include "HttpText.h"
 
 using updater::frmMain;
 

@@ -11,8 +11,8 @@
 #include "ReleaseManifest.h"
 #include "SignatureCheck.h"
 #include "StagedUpdate.h"
-#include "VersionOrder.h"
 #include "VersionList.h"
+#include "VersionOrder.h"
 
 namespace signer {
 
