@@ -31,7 +31,7 @@ int& TransferTimeoutOverride() {
 
 }  // namespace
 
-void DownloadControl::SetTransferTimeoutForTesting(int milliseconds) {
+void DownloadControl::setTransferTimeoutForTesting(int milliseconds) {
     TransferTimeoutOverride() = milliseconds;
 }
 
@@ -45,46 +45,46 @@ DownloadControl::DownloadControl(QWidget* parent)
     bar_->setValue(0);
 }
 
-DownloadControl::~DownloadControl() { CancelDownload(); }
+DownloadControl::~DownloadControl() { cancelDownload(); }
 
-bool DownloadControl::IsDownloading() const { return !reply_.isNull(); }
+bool DownloadControl::isDownloading() const { return !reply_.isNull(); }
 
-void DownloadControl::StartDownload() {
-    CancelDownload();
+void DownloadControl::startDownload() {
+    cancelDownload();
     bar_->setRange(0, 100);
     bar_->setValue(0);
     redirects_ = 0;
     const QUrl url(url_);
-    emit DownloadConnecting(url_);
+    emit downloadConnecting(url_);
     if (!url.isValid() || url.scheme().isEmpty()) {
-        Fail(kUnexplained, QStringLiteral("invalid address"));
+        fail(kUnexplained, QStringLiteral("invalid address"));
         return;
     }
-    StartRequest(url);
+    startRequest(url);
 }
 
-void DownloadControl::StartRequest(const QUrl& url) {
+void DownloadControl::startRequest(const QUrl& url) {
     QNetworkRequest request(url);
-    PrepareRequest(request);
+    prepareRequest(request);
     request.setTransferTimeout(TransferTimeoutOverride() > 0 ? TransferTimeoutOverride()
                                                              : kDefaultTransferTimeout);
     reply_ = network_->get(request);
     reply_->setReadBufferSize(kReplyBufferSize);
-    connect(reply_, &QNetworkReply::metaDataChanged, this, &DownloadControl::OnMetaDataChanged);
-    connect(reply_, &QNetworkReply::readyRead, this, &DownloadControl::OnReadyRead);
-    connect(reply_, &QNetworkReply::finished, this, &DownloadControl::OnFinished);
+    connect(reply_, &QNetworkReply::metaDataChanged, this, &DownloadControl::onMetaDataChanged);
+    connect(reply_, &QNetworkReply::readyRead, this, &DownloadControl::onReadyRead);
+    connect(reply_, &QNetworkReply::finished, this, &DownloadControl::onFinished);
 }
 
-void DownloadControl::CancelDownload() {
+void DownloadControl::cancelDownload() {
     if (!reply_) return;
     QNetworkReply* reply = reply_;
-    Reset();
+    reset();
     reply->disconnect(this);
     reply->abort();
     reply->deleteLater();
 }
 
-void DownloadControl::Reset() {
+void DownloadControl::reset() {
     reply_ = nullptr;
     if (file_) {
         file_->cancelWriting();
@@ -96,16 +96,16 @@ void DownloadControl::Reset() {
     started_ = false;
 }
 
-int DownloadControl::HttpStatus() const {
+int DownloadControl::httpStatus() const {
     return reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
 }
 
-void DownloadControl::OnMetaDataChanged() {
-    const int status = HttpStatus();
+void DownloadControl::onMetaDataChanged() {
+    const int status = httpStatus();
     if (status < 200 || status >= 300 || file_) return;
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
     if (sizeLimit_ >= 0 && length.isValid() && length.toLongLong() > sizeLimit_) {
-        Fail(kHttpError, QStringLiteral("%1 bytes announced, at most %2 expected")
+        fail(kHttpError, QStringLiteral("%1 bytes announced, at most %2 expected")
                              .arg(length.toLongLong())
                              .arg(sizeLimit_));
         return;
@@ -114,16 +114,16 @@ void DownloadControl::OnMetaDataChanged() {
     const QString name = QUrl(url_).fileName();
     file_ = std::make_unique<QSaveFile>(QDir(folder_).filePath(name));
     if (name.isEmpty() || !QDir(folder_).exists() || !file_->open(QIODevice::WriteOnly)) {
-        Fail(kSaveError, QStringLiteral("cannot write %1").arg(file_->fileName()));
+        fail(kSaveError, QStringLiteral("cannot write %1").arg(file_->fileName()));
     }
 }
 
-void DownloadControl::OnReadyRead() {
+void DownloadControl::onReadyRead() {
     // A reply that the network layer ended itself (time-out, refused redirection) has nothing to read.
     if (!reply_ || !reply_->isOpen()) return;
-    const int status = HttpStatus();
+    const int status = httpStatus();
     if (status < 200 || status >= 300) return;
-    if (!file_) OnMetaDataChanged();
+    if (!file_) onMetaDataChanged();
     if (!reply_) return;
     if (buffer_.size() != kChunkSize) buffer_.resize(kChunkSize);
     const qint64 before = written_;
@@ -132,23 +132,23 @@ void DownloadControl::OnReadyRead() {
         if (count <= 0) break;
         if (!started_) {
             started_ = true;
-            emit DownloadStarted();
+            emit downloadStarted();
             if (!reply_ || !file_) return;  // a handler cancelled
         }
         if (sizeLimit_ >= 0 && written_ + count > sizeLimit_) {
-            Fail(kHttpError, QStringLiteral("more than the %1 bytes expected").arg(sizeLimit_));
+            fail(kHttpError, QStringLiteral("more than the %1 bytes expected").arg(sizeLimit_));
             return;
         }
         if (file_->write(buffer_.constData(), count) != count) {
-            Fail(kSaveError, file_->errorString());
+            fail(kSaveError, file_->errorString());
             return;
         }
         written_ += count;
     }
-    if (written_ != before) ReportProgress();
+    if (written_ != before) reportProgress();
 }
 
-void DownloadControl::ReportProgress() {
+void DownloadControl::reportProgress() {
     if (total_ < 0) {
         const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
         total_ = length.isValid() ? qMax<qint64>(length.toLongLong(), 0) : 0;
@@ -164,64 +164,64 @@ void DownloadControl::ReportProgress() {
     float fraction = static_cast<float>(exact);
     bar_->setValue(static_cast<int>(fraction * 100.0f));
     const qint32 total32 = static_cast<qint32>(qMin<qint64>(total_, std::numeric_limits<qint32>::max()));
-    emit DownloadProgress(fraction, written_, total32);
+    emit downloadProgress(fraction, written_, total32);
 }
 
-void DownloadControl::OnFinished() {
+void DownloadControl::onFinished() {
     if (!reply_) return;
-    OnReadyRead();
+    onReadyRead();
     if (!reply_) return;
-    const int status = HttpStatus();
+    const int status = httpStatus();
     if (status >= 300 && status < 400) {
         // Followed only within the server asked, and only so often.
-        const auto target = AllowedRedirectTarget(reply_);
+        const auto target = allowedRedirectTarget(reply_);
         if (target && redirects_ < kMaxRedirects) {
             ++redirects_;
             QNetworkReply* reply = reply_;
-            Reset();
+            reset();
             reply->deleteLater();
-            StartRequest(*target);  // the file keeps the name of the address asked for
+            startRequest(*target);  // the file keeps the name of the address asked for
             return;
         }
-        Fail(kRedirected, reply_->header(QNetworkRequest::LocationHeader).toString());
+        fail(kRedirected, reply_->header(QNetworkRequest::LocationHeader).toString());
         return;
     }
     if (status < 200 || status >= 400) {
         if (status >= 400) {
-            Fail(kHttpError, QStringLiteral("HTTP %1").arg(status));
+            fail(kHttpError, QStringLiteral("HTTP %1").arg(status));
         } else {
-            Fail(kUnexplained, reply_->errorString());
+            fail(kUnexplained, reply_->errorString());
         }
         return;
     }
     // Finished alone proves nothing: a cut connection or an unasked-for encoding is a failure.
-    if (!BodyIsComplete(reply_, written_)) {
-        Fail(kUnexplained, reply_->error() != QNetworkReply::NoError ? reply_->errorString()
+    if (!bodyIsComplete(reply_, written_)) {
+        fail(kUnexplained, reply_->error() != QNetworkReply::NoError ? reply_->errorString()
                                                                      : QStringLiteral("incomplete answer"));
         return;
     }
     if (written_ == 0) {
-        Fail(kNoBytes, QStringLiteral("empty answer"));
+        fail(kNoBytes, QStringLiteral("empty answer"));
         return;
     }
     if (!file_->commit()) {
         const QString reason = file_->errorString();
         file_.reset();
-        Fail(kSaveError, reason);
+        fail(kSaveError, reason);
         return;
     }
     const QString saved = file_->fileName();
     file_.reset();
     bar_->setValue(100);
     QNetworkReply* reply = reply_;
-    Reset();
+    reset();
     reply->deleteLater();
-    emit DownloadCompleted(saved);
+    emit downloadCompleted(saved);
 }
 
-void DownloadControl::Fail(qint32 code, const QString& reason) {
-    CancelDownload();
-    emit DownloadFailed(code, reason);
+void DownloadControl::fail(qint32 code, const QString& reason) {
+    cancelDownload();
+    emit downloadFailed(code, reason);
 }
 
 }  // namespace updater

@@ -20,11 +20,11 @@ namespace updater {
 // server that was asked (NetworkRules.h); any other ends the fetch with kRedirected.
 class DownloadControl : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(QString DownloadUrl READ DownloadUrl WRITE SetDownloadUrl)
-    Q_PROPERTY(QString DownloadFolder READ DownloadFolder WRITE SetDownloadFolder)
+    Q_PROPERTY(QString downloadUrl READ downloadUrl WRITE setDownloadUrl)
+    Q_PROPERTY(QString downloadFolder READ downloadFolder WRITE setDownloadFolder)
 
 public:
-    // Failure codes of DownloadFailed.
+    // Failure codes of downloadFailed.
     enum FailureCode : qint32 {
         kHttpError = 1,     // the server answered with an error status, or with more than the size limit
         kRedirected = 2,    // the server redirected elsewhere, or too often
@@ -36,39 +36,39 @@ public:
     explicit DownloadControl(QWidget* parent = nullptr);
     ~DownloadControl() override;
 
-    QString DownloadUrl() const { return url_; }
-    void SetDownloadUrl(const QString& url) { url_ = url; }
-    QString DownloadFolder() const { return folder_; }
-    void SetDownloadFolder(const QString& folder) { folder_ = folder; }
+    QString downloadUrl() const { return url_; }
+    void setDownloadUrl(const QString& url) { url_ = url; }
+    QString downloadFolder() const { return folder_; }
+    void setDownloadFolder(const QString& folder) { folder_ = folder; }
 
-    // Begins fetching DownloadUrl into DownloadFolder; the outcome arrives as events.
-    void StartDownload();
+    // Begins fetching downloadUrl into downloadFolder; the outcome arrives as events.
+    void startDownload();
     // Stops a running fetch without an event; no effect when nothing is being fetched.
-    void CancelDownload();
-    bool IsDownloading() const;
+    void cancelDownload();
+    bool isDownloading() const;
     // The most bytes the next fetches may bring (-1: no limit). An answer that announces or delivers more
     // fails with kHttpError as soon as that shows, and nothing of it is kept.
-    void SetSizeLimit(qint64 bytes) { sizeLimit_ = bytes; }
+    void setSizeLimit(qint64 bytes) { sizeLimit_ = bytes; }
 
     // A fetch that receives nothing for this long fails with kUnexplained (30 s); 0 returns to that.
-    static void SetTransferTimeoutForTesting(int milliseconds);
+    static void setTransferTimeoutForTesting(int milliseconds);
 
 signals:
-    void DownloadConnecting(const QVariant& address);
-    void DownloadStarted();
-    void DownloadProgress(float& fraction, const QVariant& received, qint32 total);
-    void DownloadCompleted(const QVariant& savedPath);
-    void DownloadFailed(qint32 code, const QVariant& reason);
+    void downloadConnecting(const QVariant& address);
+    void downloadStarted();
+    void downloadProgress(float& fraction, const QVariant& received, qint32 total);
+    void downloadCompleted(const QVariant& savedPath);
+    void downloadFailed(qint32 code, const QVariant& reason);
 
 private:
-    void StartRequest(const QUrl& url);
-    void OnMetaDataChanged();
-    void OnReadyRead();
-    void ReportProgress();
-    void OnFinished();
-    void Fail(qint32 code, const QString& reason);
-    void Reset();
-    int HttpStatus() const;
+    void startRequest(const QUrl& url);
+    void onMetaDataChanged();
+    void onReadyRead();
+    void reportProgress();
+    void onFinished();
+    void fail(qint32 code, const QString& reason);
+    void reset();
+    int httpStatus() const;
 
     QNetworkAccessManager* network_ = nullptr;
     QProgressBar* bar_ = nullptr;

@@ -6,6 +6,6 @@ namespace updater {
 // and over. Where the C library hands such blocks back to the system at once (glibc), every new one costs
 // page faults on its first write; this keeps freed blocks for reuse. Elsewhere it does nothing. Call once,
 // early in main().
-void KeepDownloadBuffersForReuse();
+void keepDownloadBuffersForReuse();
 
 }  // namespace updater

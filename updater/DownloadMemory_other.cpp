@@ -2,6 +2,6 @@
 
 namespace updater {
 
-void KeepDownloadBuffersForReuse() {}
+void keepDownloadBuffersForReuse() {}
 
 }  // namespace updater

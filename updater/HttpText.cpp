@@ -1,14 +1,10 @@
 #include "HttpText.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
-
-#include <memory>
 
 #include "NetworkRules.h"
 #include "VersionList.h"
@@ -26,59 +22,100 @@ int& TimeoutOverride() {
 
 }  // namespace
 
-void SetHttpTimeoutForTesting(int milliseconds) { TimeoutOverride() = milliseconds; }
+void HttpText::setTimeoutForTesting(int milliseconds) { TimeoutOverride() = milliseconds; }
 
-int HttpTimeout() { return TimeoutOverride() > 0 ? TimeoutOverride() : kDefaultTimeout; }
+int HttpText::timeout() { return TimeoutOverride() > 0 ? TimeoutOverride() : kDefaultTimeout; }
 
-QString BytesToText(const QByteArray& bytes, const QString& charset) {
+QString HttpText::bytesToText(const QByteArray& bytes, const QString& charset) {
     QStringDecoder decoder(charset.toUtf8().constData());
     if (!decoder.isValid()) return {};
     return decoder.decode(bytes);
 }
 
-QString HttpGetText(const QString& address) {
-    const QByteArray body = HttpGetBytes(address);
-    return body.isEmpty() ? QString() : BytesToText(body, QStringLiteral("UTF-8"));
+HttpText::HttpText(QObject* parent) : QObject(parent) {
+    timeout_.setSingleShot(true);
+    connect(&timeout_, &QTimer::timeout, this, &HttpText::onTimeout);
 }
 
-QByteArray HttpGetBytes(const QString& address) {
-    QUrl url(address + QStringLiteral("?rNum=") + QString::number(FreshQueryNumber()));
-    QNetworkAccessManager network;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    timeout.start(HttpTimeout());  // for the whole fetch, redirections included
-    for (int redirects = 0; redirects <= kMaxRedirects; ++redirects) {
-        QNetworkRequest request(url);
-        PrepareRequest(request);
-        std::unique_ptr<QNetworkReply> reply(network.get(request));
-        QEventLoop loop;
-        bool tooLong = false;
-        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64) {
-            if (received > kMaxListBytes) {
-                tooLong = true;
-                loop.quit();
-            }
-        });
-        if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-        reply->disconnect();
-        if (!reply->isFinished()) {
-            reply->abort();
-            return {};
+HttpText::~HttpText() { dropReply(); }
+
+void HttpText::get(const QString& address) {
+    dropReply();
+    if (network_) network_->deleteLater();
+    network_ = new QNetworkAccessManager(this);
+    redirects_ = 0;
+    running_ = true;
+    timeout_.start(timeout());  // for the whole fetch, redirections included
+    request(QUrl(address + QStringLiteral("?rNum=") + QString::number(FreshQueryNumber())));
+}
+
+void HttpText::request(const QUrl& url) {
+    QNetworkRequest request(url);
+    prepareRequest(request);
+    tooLong_ = false;
+    reply_ = network_->get(request);
+    connect(reply_, &QNetworkReply::downloadProgress, this,
+            [this](qint64 received, qint64) { onDownloadProgress(received); });
+    connect(reply_, &QNetworkReply::finished, this, &HttpText::onReplyFinished);
+    // A reply that failed at once may be finished already: its answer is taken up from the event loop.
+    if (reply_->isFinished())
+        QMetaObject::invokeMethod(this, &HttpText::onReplyFinished, Qt::QueuedConnection);
+}
+
+void HttpText::onDownloadProgress(qint64 received) {
+    if (received <= kMaxListBytes || !reply_) return;
+    tooLong_ = true;
+    dropReply();
+    finish({});
+}
+
+void HttpText::onTimeout() {
+    if (!running_) return;
+    dropReply();
+    finish({});
+}
+
+void HttpText::onReplyFinished() {
+    if (!reply_ || !reply_->isFinished()) return;
+    QNetworkReply* reply = reply_;
+    reply->disconnect(this);
+    reply_ = nullptr;
+    reply->deleteLater();
+    if (const auto target = allowedRedirectTarget(reply)) {
+        if (++redirects_ > kMaxRedirects) {
+            finish({});  // redirected too often
+            return;
         }
-        if (const auto target = AllowedRedirectTarget(reply.get())) {
-            url = *target;
-            continue;
-        }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (tooLong || status < 200 || status >= 300) return {};
-        const QByteArray body = reply->readAll();
-        // A cut, encoded or overlong body is no list: the same as no answer.
-        if (body.size() > kMaxListBytes || !BodyIsComplete(reply.get(), body.size())) return {};
-        return body;
+        request(*target);
+        return;
     }
-    return {};  // redirected too often
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (tooLong_ || status < 200 || status >= 300) {
+        finish({});
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    // A cut, encoded or overlong body is no list: the same as no answer.
+    if (body.size() > kMaxListBytes || !bodyIsComplete(reply, body.size())) {
+        finish({});
+        return;
+    }
+    finish(body);
+}
+
+void HttpText::finish(const QByteArray& body) {
+    timeout_.stop();
+    running_ = false;
+    emit finished(body);
+}
+
+void HttpText::dropReply() {
+    if (!reply_) return;
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    reply->disconnect(this);
+    if (!reply->isFinished()) reply->abort();
+    reply->deleteLater();
 }
 
 }  // namespace updater

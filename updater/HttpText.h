@@ -1,28 +1,59 @@
 #pragma once
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 
-// The version list's HTTP request (and the signed manifest's) and its decoding. Failures give the empty text,
-// which the wizard shows as a poor connection; nothing throws.
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
+
 namespace updater {
 
 // A longer body is no version list: it is refused like an empty one.
 inline constexpr qint64 kMaxListBytes = 1024 * 1024;
 
-// One GET of address + "?rNum=" + a fresh number from 1 to 9999. Waits for the answer without taking user
-// input (the window still repaints). The body decoded from UTF-8, or "" when there is no answer within the
-// time-out, the status is not a success, the body is too long or did not arrive whole and as stored, or a
-// redirection leaves the portal (NetworkRules.h).
-QString HttpGetText(const QString& address);
+// One short text fetched from the portal: the version list, the signed manifest or its signature. The
+// request follows the rules of NetworkRules.h and never blocks: finished arrives once, from the event loop.
+// Failures give the empty body, which the wizard shows as a poor connection; nothing throws.
+class HttpText : public QObject {
+    Q_OBJECT
 
-// The same GET under the same rules, the body as it arrived, without decoding; "" on any failure.
-QByteArray HttpGetBytes(const QString& address);
+public:
+    explicit HttpText(QObject* parent = nullptr);
+    ~HttpText() override;
 
-// Decodes bytes in the named character set; a leading byte-order mark is dropped.
-QString BytesToText(const QByteArray& bytes, const QString& charset);
+    // Begins one GET of address + "?rNum=" + a fresh number from 1 to 9999. finished brings the body as it
+    // arrived, or "" when there is no answer within the time-out, the status is not a success, the body is
+    // too long or did not arrive whole and as stored, or a redirection leaves the portal.
+    void get(const QString& address);
+    bool isRunning() const { return running_; }
 
-// How long HttpGetText waits for an answer (30 s); 0 returns to that.
-void SetHttpTimeoutForTesting(int milliseconds);
-int HttpTimeout();
+    // Decodes bytes in the named character set; a leading byte-order mark is dropped.
+    static QString bytesToText(const QByteArray& bytes, const QString& charset);
+
+    // How long a fetch may take, redirections included (30 s); 0 returns to that.
+    static void setTimeoutForTesting(int milliseconds);
+    static int timeout();
+
+signals:
+    void finished(const QByteArray& body);
+
+private:
+    void request(const QUrl& url);
+    void onDownloadProgress(qint64 received);
+    void onReplyFinished();
+    void onTimeout();
+    void finish(const QByteArray& body);
+    void dropReply();
+
+    QNetworkAccessManager* network_ = nullptr;  // one per fetch, as every fetch starts afresh
+    QPointer<QNetworkReply> reply_;
+    QTimer timeout_;
+    int redirects_ = 0;
+    bool tooLong_ = false;
+    bool running_ = false;
+};
 
 }  // namespace updater

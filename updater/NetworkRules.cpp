@@ -13,33 +13,33 @@ namespace updater {
 
 namespace {
 
-QList<QSslCertificate>& ExtraCaCertificates() {
+QList<QSslCertificate>& extraCaCertificates() {
     static QList<QSslCertificate> certificates;
     return certificates;
 }
 
 }  // namespace
 
-void PrepareRequest(QNetworkRequest& request) {
+void prepareRequest(QNetworkRequest& request) {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QVariant::fromValue(QNetworkRequest::ManualRedirectPolicy));
-    if (!ExtraCaCertificates().isEmpty()) {
+    if (!extraCaCertificates().isEmpty()) {
         QSslConfiguration tls = request.sslConfiguration();
-        tls.addCaCertificates(ExtraCaCertificates());
+        tls.addCaCertificates(extraCaCertificates());
         request.setSslConfiguration(tls);
     }
 }
 
-bool AllowRedirect(const QUrl& from, const QUrl& to) {
+bool allowRedirect(const QUrl& from, const QUrl& to) {
     const int defaultPort = from.scheme() == QLatin1String("https") ? 443 : 80;
     return to.isValid() && to.scheme() == from.scheme() &&
            to.host().compare(from.host(), Qt::CaseInsensitive) == 0 &&
            to.port(defaultPort) == from.port(defaultPort);
 }
 
-std::optional<QUrl> AllowedRedirectTarget(const QNetworkReply* reply) {
+std::optional<QUrl> allowedRedirectTarget(const QNetworkReply* reply) {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308)
         return std::nullopt;
@@ -47,14 +47,14 @@ std::optional<QUrl> AllowedRedirectTarget(const QNetworkReply* reply) {
     const QUrl location = QUrl::fromEncoded(reply->rawHeader("Location").trimmed());
     if (!location.isValid() || location.isEmpty()) return std::nullopt;
     const QUrl target = reply->url().resolved(location);
-    if (!AllowRedirect(reply->url(), target)) {
+    if (!allowRedirect(reply->url(), target)) {
         qCInfo(lcUpdate) << "redirection refused:" << reply->url() << "to" << target;
         return std::nullopt;
     }
     return target;
 }
 
-bool BodyIsComplete(const QNetworkReply* reply, qint64 received) {
+bool bodyIsComplete(const QNetworkReply* reply, qint64 received) {
     if (reply->error() != QNetworkReply::NoError) {
         qCInfo(lcUpdate) << "incomplete answer:" << reply->url() << reply->errorString();
         return false;
@@ -73,10 +73,10 @@ bool BodyIsComplete(const QNetworkReply* reply, qint64 received) {
     return true;
 }
 
-void UseSystemProxySettings() { QNetworkProxyFactory::setUseSystemConfiguration(true); }
+void useSystemProxySettings() { QNetworkProxyFactory::setUseSystemConfiguration(true); }
 
-void SetExtraCaCertificatesForTesting(const QList<QSslCertificate>& certificates) {
-    ExtraCaCertificates() = certificates;
+void setExtraCaCertificatesForTesting(const QList<QSslCertificate>& certificates) {
+    extraCaCertificates() = certificates;
 }
 
 }  // namespace updater

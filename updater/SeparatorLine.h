@@ -10,7 +10,7 @@ class SeparatorLine : public QWidget {
 
 public:
     SeparatorLine(double x1, double y1, double x2, QColor color, QWidget* parent);
-    QColor Color() const { return color_; }
+    QColor color() const { return color_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

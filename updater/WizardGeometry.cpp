@@ -2,7 +2,7 @@
 
 namespace updater {
 
-std::optional<QSize> InnerSizeForOuter(const QSize& outer, const QMargins& frame) {
+std::optional<QSize> innerSizeForOuter(const QSize& outer, const QMargins& frame) {
     if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) return std::nullopt;
     const int across = frame.left() + frame.right();
     const int down = frame.top() + frame.bottom();

@@ -13,27 +13,27 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << "usage: bench_download <address> <folder>\n";
         return 2;
     }
-    updater::KeepDownloadBuffersForReuse();  // as the updater's main() does
+    updater::keepDownloadBuffersForReuse();  // as the updater's main() does
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     updater::DownloadControl dl;
-    dl.SetDownloadUrl(QString::fromLocal8Bit(argv[1]));
-    dl.SetDownloadFolder(QString::fromLocal8Bit(argv[2]));
+    dl.setDownloadUrl(QString::fromLocal8Bit(argv[1]));
+    dl.setDownloadFolder(QString::fromLocal8Bit(argv[2]));
     QElapsedTimer timer;
     int code = 0;
-    QObject::connect(&dl, &updater::DownloadControl::DownloadCompleted, [&] {
+    QObject::connect(&dl, &updater::DownloadControl::downloadCompleted, [&] {
         QTextStream(stdout) << QString::number(timer.nsecsElapsed() / 1e9, 'f', 3) << '\n';
         QApplication::exit(0);
     });
     QObject::connect(
-        &dl, &updater::DownloadControl::DownloadFailed, [&](qint32 failure, const QVariant& why) {
+        &dl, &updater::DownloadControl::downloadFailed, [&](qint32 failure, const QVariant& why) {
             QTextStream(stderr) << "download failed: " << failure << ' ' << why.toString() << '\n';
             code = 1;
             QApplication::exit(1);
         });
     QTimer::singleShot(0, [&] {
         timer.start();
-        dl.StartDownload();
+        dl.startDownload();
     });
     const int result = QApplication::exec();
     return code != 0 ? code : result;

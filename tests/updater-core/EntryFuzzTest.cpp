@@ -134,7 +134,8 @@ TEST(EntryRulesFuzz, EveryEntryIsRefusedOrInstalledExactlyWhereItNames) {
                 break;
             }
             ASSERT_TRUE(StrictlyInside(staging, P(staged.folder) / "x")) << why << staged.folder;
-            const fs::path file = P(staged.folder) / P(updater::EntryFileName(entries[i]));
+            // The file name: the entry after its last "/".
+            const fs::path file = P(staged.folder) / P(entries[i].substr(entries[i].rfind('/') + 1));
             ASSERT_TRUE(StrictlyInside(staging, file)) << why;
             const std::string content = "content " + std::to_string(i);
             std::ofstream(file, std::ios::binary) << content;

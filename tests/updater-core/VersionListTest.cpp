@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "AsciiText.h"
 #include "VersionList.h"
 
 namespace {
@@ -84,17 +85,18 @@ TEST(SameVersion, ComparesExactlyAfterTrimmingSpaces) {
     EXPECT_FALSE(updater::SameVersion("1.2.0.9", "未知"));
     EXPECT_FALSE(updater::SameVersion("1.2.0.7\t", "1.2.0.7")) << "only spaces are trimmed";
     EXPECT_FALSE(updater::SameVersion("V1", "v1")) << "letter case counts";
-    EXPECT_EQ(updater::TrimSpaces("   "), "");
 }
 
-TEST(EntryPlaces, SourceAddressAndTargetFolder) {
-    EXPECT_EQ(updater::SourceAddress("http://h:1", "Skin/default/Skin.ini"),
-              "http://h:1/soft/Velquist/Skin/default/Skin.ini");
-    EXPECT_EQ(updater::SourceAddress("http://h:1", ""), "http://h:1/soft/Velquist/");
-    EXPECT_EQ(updater::TargetFolder("/p", "Velquist.exe"), "/p");
-    EXPECT_EQ(updater::TargetFolder("/p", "Skin/default/Skin.ini"), "/p/Skin/default");
-    EXPECT_EQ(updater::EntryFileName("Skin/default/Skin.ini"), "Skin.ini");
-    EXPECT_EQ(updater::EntryFolderPart("Velquist.exe"), "");
+// The shared trimming rule the list's line 0 and the installed version go through.
+TEST(TrimSpaces, RemovesOnlySpacesAtBothEnds) {
+    const struct {
+        const char* text;
+        const char* trimmed;
+    } cases[] = {
+        {"  1.2.0.7 ", "1.2.0.7"}, {"   ", ""},       {"", ""},    {"a b", "a b"},
+        {"\t1 \t", "\t1 \t"},      {" \r\n", "\r\n"}, {" x", "x"}, {"x ", "x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(velquist::TrimSpaces(c.text), c.trimmed) << '"' << c.text << '"';
 }
 
 }  // namespace

@@ -24,19 +24,18 @@
 #include "ProgramFolder.h"
 #include "TestServer.h"
 #include "Twips.h"
+#include "UpdateWizard.h"
 #include "WizardGeometry.h"
 #include "WizardTestSupport.h"
-#include "frmMain.h"
 
-using updater::frmMain;
 using wizardtest::Read;
 using wizardtest::Tree;
 
 namespace {
 
-const QString kList = QStringLiteral("/soft/Velquist/Velquist_ver.ini");
-const QString kFiles = QStringLiteral("/soft/Velquist/");
-const QString kPoorConnection = QStringLiteral("最新程序版本：网络连接不畅，请稍候");
+using wizardtest::kFiles;
+using wizardtest::kList;
+using wizardtest::kPoorConnection;
 
 // What the user is left with.
 enum class Outcome {
@@ -58,12 +57,12 @@ TestServer::Answer With(TestServer::Answer answer, void (*change)(TestServer::An
 Q_DECLARE_METATYPE(TestServer::Answer)
 Q_DECLARE_METATYPE(Outcome)
 
-class UpdaterServerTest : public QObject {
+class UpdaterServerTest : public wizardtest::WizardFixture {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
+    void initTestCase() { SetUpClass(QStringLiteral("VqTestClient")); }
+    void init() { SetUpCase(1000); }
     void cleanup();
 
     void serverBehaviour_data();
@@ -79,72 +78,25 @@ private slots:
     void systemProxyCarriesBothRequests();
 
 private:
-    QString Folder() const { return folder_->path(); }
-    QString ClientPath() const { return Folder() + "/" + clientName_; }
-    void OpenWizard();
     // Runs the check against the list served and, when an update is offered, the download; returns what
     // the user is left with.
     Outcome RunUpdate();
-    QLabel* Label(const QString& name) const { return wizard_->findChild<QLabel*>(name); }
-    QPushButton* Button(const QString& name) const { return wizard_->findChild<QPushButton*>(name); }
-    QWidget* Page(int i) const { return wizard_->findChild<QWidget*>(QStringLiteral("Frame1(%1)").arg(i)); }
-    QString Status() const { return Label(QStringLiteral("Label2(1)"))->text(); }
     // Makes a certificate with openssl: self-signed, or signed by the authority made first.
     QString MakeCertificate(const QString& name, const QString& host, bool byAuthority);
 
-    std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<QTemporaryDir> certificates_;
-    std::unique_ptr<TestServer> server_;
-    std::unique_ptr<frmMain> wizard_;
-    QString clientName_;
 };
 
-void UpdaterServerTest::initTestCase() {
-    wizardtest::WatchOutput();
-    velquist::Twips::SetPerPixelForTesting(15, 15);
-    clientName_ = QStringLiteral("VqTestClient%1").arg(QCoreApplication::applicationPid());
-    updater::SetClientExeNameForTesting(clientName_.toStdString());
-}
-
-void UpdaterServerTest::init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    QVERIFY(QFile::copy(QStringLiteral(VERSIONED_PROBE), ClientPath()));  // product version 1.2.0.7
-    QVERIFY(wizardtest::Write(Folder() + "/update", "old updater"));
-    QVERIFY(wizardtest::Write(Folder() + "/Skin/default/Skin.ini", "old skin"));
-    server_ = std::make_unique<TestServer>();
-    updater::SetProgramFolderForTesting(Folder().toStdString());
-    updater::SetPortalBaseForTesting(server_->Base().toStdString());
-    updater::SetHttpTimeoutForTesting(1000);
-    updater::DownloadControl::SetTransferTimeoutForTesting(1000);
-    velquist::MessageBox::ClearShown();
-}
-
 void UpdaterServerTest::cleanup() {
-    if (wizard_) {
-        velquist::MessageBox::SetNextAnswer(QMessageBox::Yes);
-        wizard_->close();
-        wizard_.reset();
-    }
-    server_.reset();
-    folder_.reset();
-    updater::SetExtraCaCertificatesForTesting({});
-    const QStringList output = wizardtest::TakeOutput();
-    QVERIFY2(output.isEmpty(), qPrintable(QStringLiteral("stray output: ") + output.join(QLatin1Char('\n'))));
-}
-
-void UpdaterServerTest::OpenWizard() {
-    wizard_ = std::make_unique<frmMain>();
-    wizard_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(wizard_.get()));
+    TearDownCase();
+    updater::setExtraCaCertificatesForTesting({});
 }
 
 Outcome UpdaterServerTest::RunUpdate() {
-    if (!wizard_) OpenWizard();
-    Button(QStringLiteral("cmdNext"))->click();
-    if (!Button(QStringLiteral("cmdNext"))->isVisible()) return Outcome::NothingOffered;
-    Button(QStringLiteral("cmdNext"))->click();
-    if (!QTest::qWaitFor([this] { return Page(3)->isVisible() || wizard_->SequenceStalled(); }, 10000))
+    RunCheck();
+    if (!Button(QStringLiteral("nextButton"))->isVisible()) return Outcome::NothingOffered;
+    Button(QStringLiteral("nextButton"))->click();
+    if (!QTest::qWaitFor([this] { return Page(3)->isVisible() || wizard_->session().isStalled(); }, 10000))
         return Outcome::Unfinished;
     QTest::qWait(200);  // nothing further may happen
     return Page(3)->isVisible() ? Outcome::Installed : Outcome::Stalled;
@@ -279,8 +231,8 @@ void UpdaterServerTest::serverBehaviour() {
     QCOMPARE(int(got), int(outcome));
     switch (outcome) {
         case Outcome::NothingOffered:
-            QCOMPARE(Label(QStringLiteral("Label1(4)"))->text(), kPoorConnection);
-            QVERIFY(wizard_->ListLines().empty());
+            QCOMPARE(Label(QStringLiteral("latestVersionLabel"))->text(), kPoorConnection);
+            QVERIFY(wizard_->session().listLines().empty());
             for (const QString& request : server_->Requests()) {
                 QVERIFY2(
                     !request.contains(QStringLiteral("update")) && !request.contains(QStringLiteral(".bin")),
@@ -291,7 +243,7 @@ void UpdaterServerTest::serverBehaviour() {
         case Outcome::Stalled:
             QCOMPARE(Status(), status);
             QVERIFY(Page(2)->isVisible());
-            QVERIFY(Button(QStringLiteral("cmdCancel"))->isVisible());
+            QVERIFY(Button(QStringLiteral("closeButton"))->isVisible());
             QCOMPARE(Tree(Folder()), before);
             break;
         case Outcome::Installed:
@@ -324,28 +276,29 @@ void UpdaterServerTest::enterPressesTheFocusedButton() {
     server_->Set(kFiles + "update", TestServer::Ok("new updater"));
     OpenWizard();
     // Tab to Close on the welcome page: Enter presses Close (which asks), not Next.
-    Button(QStringLiteral("cmdCancel"))->setFocus(Qt::TabFocusReason);
+    Button(QStringLiteral("closeButton"))->setFocus(Qt::TabFocusReason);
     velquist::MessageBox::SetNextAnswer(QMessageBox::No);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(velquist::MessageBox::LastShown());
-    QCOMPARE(wizard_->Step(), 0);
+    QCOMPARE(wizard_->step(), 0);
     QVERIFY(Page(0)->isVisible());
     QVERIFY(server_->Requests().isEmpty());
 
     // Focus on no button: the default button, Next, takes Enter.
-    Button(QStringLiteral("cmdCancel"))->clearFocus();
+    Button(QStringLiteral("closeButton"))->clearFocus();
     velquist::MessageBox::ClearShown();
     QTest::keyClick(wizard_.get(), Qt::Key_Return);
-    QCOMPARE(wizard_->Step(), 1);
+    WaitForCheck();
+    QCOMPARE(wizard_->step(), 1);
     QVERIFY(!velquist::MessageBox::LastShown());
-    QVERIFY(Button(QStringLiteral("cmdNext"))->hasFocus());
+    QVERIFY(Button(QStringLiteral("nextButton"))->hasFocus());
 
     // Next, focused on the offer, takes Enter; Finish takes it on the finish page.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 10000);
-    QVERIFY(Button(QStringLiteral("cmdOK"))->isDefault());
-    QSignalSpy ended(wizard_.get(), &frmMain::Ended);
-    Button(QStringLiteral("cmdOK"))->clearFocus();
+    QVERIFY(Button(QStringLiteral("finishButton"))->isDefault());
+    QSignalSpy ended(wizard_.get(), &updater::UpdateWizard::ended);
+    Button(QStringLiteral("finishButton"))->clearFocus();
     QTest::keyClick(wizard_.get(), Qt::Key_Return);
     QCOMPARE(ended.size(), 1);
     QVERIFY(!velquist::MessageBox::LastShown());
@@ -359,11 +312,11 @@ void UpdaterServerTest::serverTextIsShownAsPlainText() {
     const QString expected = QStringLiteral("文件路径无效，已停止更新：") + QString::fromUtf8(entry);
     QCOMPARE(Status(), expected);
     for (QLabel* label : wizard_->findChildren<QLabel*>()) {
-        if (label->objectName() == QLatin1String("Picture1")) continue;  // the banner picture
+        if (label->objectName() == QLatin1String("bannerPicture")) continue;  // the banner picture
         QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
     }
     QTextDocument shown;
-    const QString tip = Label(QStringLiteral("Label2(1)"))->toolTip();
+    const QString tip = Label(QStringLiteral("downloadStatusLabel"))->toolTip();
     if (Qt::mightBeRichText(tip)) {
         shown.setHtml(tip);
     } else {
@@ -387,7 +340,7 @@ void UpdaterServerTest::frameMarginsCountOnlyWhenPlausible_data() {
 void UpdaterServerTest::frameMarginsCountOnlyWhenPlausible() {
     QFETCH(QMargins, frame);
     QFETCH(QSize, inner);
-    const auto got = updater::InnerSizeForOuter(QSize(489, 320), frame);
+    const auto got = updater::innerSizeForOuter(QSize(489, 320), frame);
     QCOMPARE(got.value_or(QSize(-1, -1)), inner);
 }
 
@@ -472,7 +425,7 @@ void UpdaterServerTest::httpsNeverIgnoresCertificateErrors() {
     const QSslKey key(&keyFile, QSsl::Ec);
     QVERIFY(!key.isNull());
     // The authority is trusted in every row: only a certificate it signed for this host may pass.
-    updater::SetExtraCaCertificatesForTesting(
+    updater::setExtraCaCertificatesForTesting(
         QSslCertificate::fromPath(certificates_->path() + "/authority.crt"));
 
     auto tls = std::make_unique<TestServer>(cert.first(), key);
@@ -483,12 +436,12 @@ void UpdaterServerTest::httpsNeverIgnoresCertificateErrors() {
 
     // The download on its own, against the same server.
     updater::DownloadControl dl;
-    QSignalSpy failed(&dl, &updater::DownloadControl::DownloadFailed);
-    QSignalSpy completed(&dl, &updater::DownloadControl::DownloadCompleted);
+    QSignalSpy failed(&dl, &updater::DownloadControl::downloadFailed);
+    QSignalSpy completed(&dl, &updater::DownloadControl::downloadCompleted);
     QTemporaryDir target;
-    dl.SetDownloadUrl(tls->Base() + kFiles + "update");
-    dl.SetDownloadFolder(target.path());
-    dl.StartDownload();
+    dl.setDownloadUrl(tls->Base() + kFiles + "update");
+    dl.setDownloadFolder(target.path());
+    dl.startDownload();
     QTRY_VERIFY_WITH_TIMEOUT(failed.size() + completed.size() == 1, 10000);
     QCOMPARE(completed.size(), trusted ? 1 : 0);
     if (!trusted) QCOMPARE(failed.first().first().toInt(), int(updater::DownloadControl::kUnexplained));
@@ -499,7 +452,7 @@ void UpdaterServerTest::httpsNeverIgnoresCertificateErrors() {
         QCOMPARE(Read(Folder() + "/update"), QByteArray("new updater"));
     } else {
         QCOMPARE(int(got), int(Outcome::NothingOffered));
-        QCOMPARE(Label(QStringLiteral("Label1(4)"))->text(), kPoorConnection);
+        QCOMPARE(Label(QStringLiteral("latestVersionLabel"))->text(), kPoorConnection);
         QCOMPARE(Tree(Folder()), before);
     }
     wizard_.reset();
@@ -537,11 +490,6 @@ void UpdaterServerTest::systemProxyCarriesBothRequests() {
     QCOMPARE(requests[1], "GET " + portal + kFiles + "update");
 }
 
-int main(int argc, char* argv[]) {
-    wizardtest::UseTemporaryHome();
-    QApplication app(argc, argv);
-    UpdaterServerTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+WIZARD_TEST_MAIN(UpdaterServerTest)
 
 #include "UpdaterServerTest.moc"

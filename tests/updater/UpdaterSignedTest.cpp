@@ -23,17 +23,16 @@
 #include "SignatureCheck.h"
 #include "TestServer.h"
 #include "Twips.h"
+#include "UpdateWizard.h"
 #include "WizardTestSupport.h"
-#include "frmMain.h"
 
-using updater::frmMain;
 using wizardtest::Read;
 using wizardtest::Tree;
 
 namespace {
 
-const QString kFiles = QStringLiteral("/soft/Velquist/");
-const QString kPoorConnection = QStringLiteral("最新程序版本：网络连接不畅，请稍候");
+using wizardtest::kFiles;
+using wizardtest::kPoorConnection;
 const QString kCannotDownload = QStringLiteral("不可下载文件");
 
 enum class Outcome { Installed, NothingOffered, Stalled };
@@ -63,7 +62,7 @@ QByteArray Text(const std::string& s) { return QByteArray::fromStdString(s); }
 Q_DECLARE_METATYPE(Outcome)
 Q_DECLARE_METATYPE(Change)
 
-class UpdaterSignedTest : public QObject {
+class UpdaterSignedTest : public wizardtest::WizardFixture {
     Q_OBJECT
 
 private slots:
@@ -75,40 +74,25 @@ private slots:
     void signedChannel();
 
 private:
-    QString Folder() const { return folder_->path(); }
-    QLabel* Label(const QString& name) const { return wizard_->findChild<QLabel*>(name); }
-    QPushButton* Button(const QString& name) const { return wizard_->findChild<QPushButton*>(name); }
-    QWidget* Page(int i) const { return wizard_->findChild<QWidget*>(QStringLiteral("Frame1(%1)").arg(i)); }
     void Serve(const Channel& channel);
 
-    std::unique_ptr<QTemporaryDir> folder_;
     std::unique_ptr<QTemporaryDir> elsewhere_;
-    std::unique_ptr<TestServer> server_;
-    std::unique_ptr<frmMain> wizard_;
     std::unique_ptr<QProcess> client_;
-    QString clientName_;
     signer::SecretKey key_ = signer::SecretKey::Generate();
     signer::SecretKey otherKey_ = signer::SecretKey::Generate();
 };
 
 void UpdaterSignedTest::initTestCase() {
-    wizardtest::WatchOutput();
+    SetUpClass(QStringLiteral("VqSignedClient"));
     QLoggingCategory::setFilterRules(QStringLiteral("velquist.update.info=true"));
-    velquist::Twips::SetPerPixelForTesting(15, 15);
-    clientName_ = QStringLiteral("VqSignedClient%1").arg(QCoreApplication::applicationPid());
-    updater::SetClientExeNameForTesting(clientName_.toStdString());
     updater::SetUpdatePublicKeyForTesting(key_.PublicKeyBase64());
     QVERIFY(!updater::UpdatePublicKey().empty());
 }
 
 void UpdaterSignedTest::init() {
-    folder_ = std::make_unique<QTemporaryDir>();
+    SetUpCase(1000);
     elsewhere_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid() && elsewhere_->isValid());
-    // The installed client's file carries product version 1.2.0.7.
-    QVERIFY(QFile::copy(QStringLiteral(VERSIONED_PROBE), Folder() + "/" + clientName_));
-    QVERIFY(wizardtest::Write(Folder() + "/update", "old updater"));
-    QVERIFY(wizardtest::Write(Folder() + "/Skin/default/Skin.ini", "old skin"));
+    QVERIFY(elsewhere_->isValid());
     // The running client: a long-running program under the client's image name.
     const QString running = elsewhere_->path() + "/" + clientName_;
     QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), running));
@@ -116,32 +100,17 @@ void UpdaterSignedTest::init() {
     client_ = std::make_unique<QProcess>();
     client_->start(running, {QStringLiteral("60")});
     QVERIFY(client_->waitForStarted());
-
-    server_ = std::make_unique<TestServer>();
-    updater::SetProgramFolderForTesting(Folder().toStdString());
-    updater::SetPortalBaseForTesting(server_->Base().toStdString());
-    updater::SetHttpTimeoutForTesting(1000);
-    updater::DownloadControl::SetTransferTimeoutForTesting(1000);
-    velquist::MessageBox::ClearShown();
     wizardtest::TakeUpdateLog();
 }
 
 void UpdaterSignedTest::cleanup() {
-    if (wizard_) {
-        velquist::MessageBox::SetNextAnswer(QMessageBox::Yes);
-        wizard_->close();
-        wizard_.reset();
-    }
-    if (client_->state() != QProcess::NotRunning) {
+    if (client_ && client_->state() != QProcess::NotRunning) {
         client_->kill();
         client_->waitForFinished();
     }
     client_.reset();
-    server_.reset();
-    folder_.reset();
+    TearDownCase();
     elsewhere_.reset();
-    const QStringList output = wizardtest::TakeOutput();
-    QVERIFY2(output.isEmpty(), qPrintable(QStringLiteral("stray output: ") + output.join(QLatin1Char('\n'))));
 }
 
 void UpdaterSignedTest::Serve(const Channel& channel) {
@@ -256,25 +225,22 @@ void UpdaterSignedTest::signedChannel() {
     Serve(channel);
 
     const auto before = Tree(Folder());
-    wizard_ = std::make_unique<frmMain>();
-    wizard_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(wizard_.get()));
-    Button(QStringLiteral("cmdNext"))->click();
+    RunCheck();
     QTest::qWait(50);
     if (outcome == Outcome::NothingOffered) {
-        QCOMPARE(Label(QStringLiteral("Label1(4)"))->text(), kPoorConnection);
-        QVERIFY(!Button(QStringLiteral("cmdNext"))->isVisible());
-        QVERIFY(wizard_->ListLines().empty());
+        QCOMPARE(Label(QStringLiteral("latestVersionLabel"))->text(), kPoorConnection);
+        QVERIFY(!Button(QStringLiteral("nextButton"))->isVisible());
+        QVERIFY(wizard_->session().listLines().empty());
         const QStringList requests = server_->Requests();
         for (const QString& request : requests) {
             QVERIFY2(request.startsWith(kFiles + "Velquist_ver.") || request == kFiles + "moved.manifest",
                      qPrintable(request));
         }
     } else {
-        QVERIFY(Button(QStringLiteral("cmdNext"))->isVisible());
-        Button(QStringLiteral("cmdNext"))->click();
-        QVERIFY(
-            QTest::qWaitFor([this] { return Page(3)->isVisible() || wizard_->SequenceStalled(); }, 10000));
+        QVERIFY(Button(QStringLiteral("nextButton"))->isVisible());
+        Button(QStringLiteral("nextButton"))->click();
+        QVERIFY(QTest::qWaitFor([this] { return Page(3)->isVisible() || wizard_->session().isStalled(); },
+                                10000));
         QTest::qWait(100);  // nothing further may happen
     }
 
@@ -290,9 +256,9 @@ void UpdaterSignedTest::signedChannel() {
         return;
     }
     if (outcome == Outcome::Stalled) {
-        QVERIFY(wizard_->SequenceStalled());
+        QVERIFY(wizard_->session().isStalled());
         QVERIFY(Page(2)->isVisible());
-        QCOMPARE(Label(QStringLiteral("Label2(1)"))->text(), kCannotDownload);
+        QCOMPARE(Label(QStringLiteral("downloadStatusLabel"))->text(), kCannotDownload);
         // The refused file ends the sequence: nothing after it is asked for.
         QCOMPARE(server_->Requests().last(), kFiles + refused);
     }
@@ -306,11 +272,6 @@ void UpdaterSignedTest::signedChannel() {
     }
 }
 
-int main(int argc, char* argv[]) {
-    wizardtest::UseTemporaryHome();
-    QApplication app(argc, argv);
-    UpdaterSignedTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+WIZARD_TEST_MAIN(UpdaterSignedTest)
 
 #include "UpdaterSignedTest.moc"

@@ -19,16 +19,13 @@
 #include "SeparatorLine.h"
 #include "TestServer.h"
 #include "Twips.h"
+#include "UpdateWizard.h"
 #include "WizardTestSupport.h"
-#include "frmMain.h"
-
-using updater::frmMain;
 
 namespace {
 
-const QString kList = QStringLiteral("/soft/Velquist/Velquist_ver.ini");
-const QString kFiles = QStringLiteral("/soft/Velquist/");
-
+using wizardtest::kFiles;
+using wizardtest::kList;
 using wizardtest::Read;
 using wizardtest::Tree;
 
@@ -38,13 +35,13 @@ void Write(const QString& path, const QByteArray& bytes) { QVERIFY(wizardtest::W
 
 Q_DECLARE_METATYPE(TestServer::Answer)
 
-class UpdaterWizardTest : public QObject {
+class UpdaterWizardTest : public wizardtest::WizardFixture {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+    void initTestCase() { SetUpClass(QStringLiteral("VqTestClient")); }
+    void init() { SetUpCase(0); }
+    void cleanup() { TearDownCase(); }
 
     void windowFollowsItsTwipsLayout();
     void enterActsAsNextAndEscAsClose();
@@ -62,9 +59,6 @@ private slots:
     void finishStartsTheClientWithoutAsking();
 
 private:
-    QString Folder() const { return folder_->path(); }
-    QString ClientPath() const { return Folder() + "/" + clientName_; }
-    void OpenWizard();
     // Next on the welcome page, with the given version list served.
     void RunCheck(const TestServer::Answer& list);
     // Next again on the offer page.
@@ -72,70 +66,20 @@ private:
     // A list naming one file that the server sends slowly, pausing pauseMs after its first bytes; the
     // fetch is under way on return.
     updater::DownloadControl* StartSlowFetch(int pauseMs);
-    QLabel* Label(const QString& name) const { return wizard_->findChild<QLabel*>(name); }
-    QPushButton* Button(const QString& name) const { return wizard_->findChild<QPushButton*>(name); }
-    QWidget* Page(int i) const { return wizard_->findChild<QWidget*>(QStringLiteral("Frame1(%1)").arg(i)); }
-    QString Status() const { return Label(QStringLiteral("Label2(1)"))->text(); }
-
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<TestServer> server_;
-    std::unique_ptr<frmMain> wizard_;
-    QString clientName_;
 };
-
-void UpdaterWizardTest::initTestCase() {
-    wizardtest::WatchOutput();
-    velquist::Twips::SetPerPixelForTesting(15, 15);
-    // A name no real client carries: the download sequence stops processes by this name.
-    clientName_ = QStringLiteral("VqTestClient%1").arg(QCoreApplication::applicationPid());
-    updater::SetClientExeNameForTesting(clientName_.toStdString());
-}
-
-void UpdaterWizardTest::init() {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    QVERIFY(QFile::copy(QStringLiteral(VERSIONED_PROBE), ClientPath()));  // product version 1.2.0.7
-    Write(Folder() + "/update", "old updater");
-    Write(Folder() + "/Skin/default/Skin.ini", "old skin");
-    server_ = std::make_unique<TestServer>();
-    updater::SetProgramFolderForTesting(Folder().toStdString());
-    updater::SetPortalBaseForTesting(server_->Base().toStdString());
-    updater::SetHttpTimeoutForTesting(0);
-    updater::DownloadControl::SetTransferTimeoutForTesting(0);
-    velquist::MessageBox::ClearShown();
-}
-
-void UpdaterWizardTest::cleanup() {
-    if (wizard_) {
-        velquist::MessageBox::SetNextAnswer(QMessageBox::Yes);
-        wizard_->close();
-        wizard_.reset();
-    }
-    server_.reset();
-    folder_.reset();
-    const QStringList output = wizardtest::TakeOutput();
-    QVERIFY2(output.isEmpty(), qPrintable(QStringLiteral("stray output: ") + output.join(QLatin1Char('\n'))));
-}
-
-void UpdaterWizardTest::OpenWizard() {
-    wizard_ = std::make_unique<frmMain>();
-    wizard_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(wizard_.get()));
-}
 
 void UpdaterWizardTest::RunCheck(const TestServer::Answer& list) {
     server_->Set(kList, list);
-    if (!wizard_) OpenWizard();
-    Button(QStringLiteral("cmdNext"))->click();
-    QCOMPARE(wizard_->Step(), 1);
+    WizardFixture::RunCheck();
+    QCOMPARE(wizard_->step(), 1);
 }
 
 void UpdaterWizardTest::StartDownload() {
-    QVERIFY(Button(QStringLiteral("cmdNext"))->isVisible());
-    Button(QStringLiteral("cmdNext"))->click();
-    QCOMPARE(wizard_->Step(), 2);
+    QVERIFY(Button(QStringLiteral("nextButton"))->isVisible());
+    Button(QStringLiteral("nextButton"))->click();
+    QCOMPARE(wizard_->step(), 2);
     QVERIFY(Page(2)->isVisible());
-    QVERIFY(!Button(QStringLiteral("cmdNext"))->isVisible());
+    QVERIFY(!Button(QStringLiteral("nextButton"))->isVisible());
 }
 
 updater::DownloadControl* UpdaterWizardTest::StartSlowFetch(int pauseMs) {
@@ -145,8 +89,8 @@ updater::DownloadControl* UpdaterWizardTest::StartSlowFetch(int pauseMs) {
     server_->Set(kFiles + "slow.bin", slow);
     RunCheck(TestServer::Ok("9.9.9.9\r\nslow.bin"));
     StartDownload();
-    auto* dl = wizard_->findChild<updater::DownloadControl*>("dl");
-    [&] { QTRY_VERIFY(dl->IsDownloading()); }();
+    auto* dl = wizard_->findChild<updater::DownloadControl*>("downloadControl");
+    [&] { QTRY_VERIFY(dl->isDownloading()); }();
     return dl;
 }
 
@@ -163,42 +107,43 @@ void UpdaterWizardTest::windowFollowsItsTwipsLayout() {
         const char* name;
         QRect pixels;
     } places[] = {
-        {"Picture1", {0, 0, 136, 255}},    {"Frame1(0)", {144, 8, 329, 241}},
-        {"Frame1(3)", {144, 8, 329, 241}}, {"cmdNext", {304, 264, 81, 25}},
-        {"cmdCancel", {392, 264, 81, 25}}, {"cmdOK", {392, 264, 81, 25}},
-        {"Line2", {144, 256, 329, 1}},     {"Line1", {144, 257, 329, 1}},
-        {"Label1(0)", {16, 24, 225, 33}},  {"Label1(5)", {16, 112, 297, 65}},
-        {"dl", {16, 80, 297, 17}},         {"Label2(1)", {16, 104, 193, 17}},
+        {"bannerPicture", {0, 0, 136, 255}},      {"welcomePage", {144, 8, 329, 241}},
+        {"finishPage", {144, 8, 329, 241}},       {"nextButton", {304, 264, 81, 25}},
+        {"closeButton", {392, 264, 81, 25}},      {"finishButton", {392, 264, 81, 25}},
+        {"separatorShadow", {144, 256, 329, 1}},  {"separatorHighlight", {144, 257, 329, 1}},
+        {"welcomeTitleLabel", {16, 24, 225, 33}}, {"verdictLabel", {16, 112, 297, 65}},
+        {"downloadControl", {16, 80, 297, 17}},   {"downloadStatusLabel", {16, 104, 193, 17}},
     };
     for (const auto& place : places) {
         auto* widget = wizard_->findChild<QWidget*>(QString::fromLatin1(place.name));
         QVERIFY2(widget, place.name);
         QCOMPARE(widget->geometry(), place.pixels);
     }
-    QCOMPARE(wizard_->findChild<updater::SeparatorLine*>("Line2")->Color(), QColor(0x80, 0x80, 0x80));
-    QCOMPARE(wizard_->findChild<updater::SeparatorLine*>("Line1")->Color(), QColor(Qt::white));
+    QCOMPARE(wizard_->findChild<updater::SeparatorLine*>("separatorShadow")->color(),
+             QColor(0x80, 0x80, 0x80));
+    QCOMPARE(wizard_->findChild<updater::SeparatorLine*>("separatorHighlight")->color(), QColor(Qt::white));
 
     QVERIFY(Page(0)->isVisible());
     for (int i = 1; i < 4; ++i) QVERIFY(!Page(i)->isVisible());
-    QVERIFY(!Button(QStringLiteral("cmdOK"))->isVisible());
-    QCOMPARE(Button(QStringLiteral("cmdNext"))->text(), QStringLiteral("下一步(&N)"));
-    QCOMPARE(Button(QStringLiteral("cmdCancel"))->text(), QStringLiteral("关闭(C)"));
-    QCOMPARE(Button(QStringLiteral("cmdOK"))->text(), QStringLiteral("完成(&O)"));
-    QVERIFY(Button(QStringLiteral("cmdNext"))->isDefault());
+    QVERIFY(!Button(QStringLiteral("finishButton"))->isVisible());
+    QCOMPARE(Button(QStringLiteral("nextButton"))->text(), QStringLiteral("下一步(&N)"));
+    QCOMPARE(Button(QStringLiteral("closeButton"))->text(), QStringLiteral("关闭(C)"));
+    QCOMPARE(Button(QStringLiteral("finishButton"))->text(), QStringLiteral("完成(&O)"));
+    QVERIFY(Button(QStringLiteral("nextButton"))->isDefault());
 
-    const QFont title = Label(QStringLiteral("Label1(0)"))->font();
+    const QFont title = Label(QStringLiteral("welcomeTitleLabel"))->font();
     QCOMPARE(title.family(), QStringLiteral("宋体"));
     QCOMPARE(title.pointSize(), 9);
     QVERIFY(title.bold());
-    QVERIFY(!Label(QStringLiteral("Label1(1)"))->font().bold());
-    QCOMPARE(Label(QStringLiteral("Label1(0)"))->text(),
+    QVERIFY(!Label(QStringLiteral("welcomeHintLabel"))->font().bold());
+    QCOMPARE(Label(QStringLiteral("welcomeTitleLabel"))->text(),
              QStringLiteral("欢迎使用Orrinda 在线自动升级程序！"));
-    QCOMPARE(Label(QStringLiteral("Label1(10)"))->text(),
+    QCOMPARE(Label(QStringLiteral("finishHintLabel"))->text(),
              QStringLiteral("点击完成，退出本程序并启动Velquist."));
-    QVERIFY(!Label(QStringLiteral("Picture1"))->pixmap().isNull());
+    QVERIFY(!Label(QStringLiteral("bannerPicture"))->pixmap().isNull());
     // The banner's background is the system's window colour, not the dialog's face colour.
-    QCOMPARE(Label(QStringLiteral("Picture1"))->backgroundRole(), QPalette::Base);
-    QVERIFY(Label(QStringLiteral("Picture1"))->autoFillBackground());
+    QCOMPARE(Label(QStringLiteral("bannerPicture"))->backgroundRole(), QPalette::Base);
+    QVERIFY(Label(QStringLiteral("bannerPicture"))->autoFillBackground());
     QVERIFY(!wizard_->windowIcon().isNull());
 }
 
@@ -206,12 +151,13 @@ void UpdaterWizardTest::enterActsAsNextAndEscAsClose() {
     server_->Set(kList, TestServer::Ok("1.2.0.7\r\nVelquist"));
     OpenWizard();
     QTest::keyClick(wizard_.get(), Qt::Key_Return);
-    QCOMPARE(wizard_->Step(), 1);
+    WaitForCheck();
+    QCOMPARE(wizard_->step(), 1);
     QVERIFY(Page(1)->isVisible());
-    QCOMPARE(Label(QStringLiteral("Label1(5)"))->text(), QStringLiteral("您的程序是最新版本，无需更新！"));
+    QCOMPARE(Label(QStringLiteral("verdictLabel"))->text(), QStringLiteral("您的程序是最新版本，无需更新！"));
 
     QTest::keyClick(wizard_.get(), Qt::Key_Return);  // Next is hidden: nothing happens
-    QCOMPARE(wizard_->Step(), 1);
+    QCOMPARE(wizard_->step(), 1);
 
     velquist::MessageBox::SetNextAnswer(QMessageBox::No);
     QTest::keyClick(wizard_.get(), Qt::Key_Escape);
@@ -223,7 +169,7 @@ void UpdaterWizardTest::enterActsAsNextAndEscAsClose() {
     QCOMPARE(shown->buttons, QMessageBox::Yes | QMessageBox::No);
     QVERIFY(wizard_->isVisible());
     QVERIFY(Page(1)->isVisible());
-    QCOMPARE(wizard_->Step(), 1);
+    QCOMPARE(wizard_->step(), 1);
 
     velquist::MessageBox::SetNextAnswer(QMessageBox::Yes);
     QTest::keyClick(wizard_.get(), Qt::Key_Escape);
@@ -310,17 +256,17 @@ void UpdaterWizardTest::versionCheck() {
 
     if (!clientPresent) QVERIFY(QFile::remove(ClientPath()));
     server_->Set(kFiles + "moved.ini", TestServer::Ok("1.2.0.8\r\nVelquist"));
-    updater::SetHttpTimeoutForTesting(500);
+    updater::HttpText::setTimeoutForTesting(500);
     RunCheck(list);
 
     QVERIFY(Page(1)->isVisible());
     QVERIFY(!Page(0)->isVisible());
-    QCOMPARE(Label(QStringLiteral("Label1(2)"))->text(), current);
-    QCOMPARE(Label(QStringLiteral("Label1(4)"))->text(), latest);
-    QCOMPARE(Label(QStringLiteral("Label1(5)"))->text(), verdict);
-    QCOMPARE(Button(QStringLiteral("cmdNext"))->isVisible(), verdict.startsWith(QStringLiteral("已有")));
+    QCOMPARE(Label(QStringLiteral("installedVersionLabel"))->text(), current);
+    QCOMPARE(Label(QStringLiteral("latestVersionLabel"))->text(), latest);
+    QCOMPARE(Label(QStringLiteral("verdictLabel"))->text(), verdict);
+    QCOMPARE(Button(QStringLiteral("nextButton"))->isVisible(), verdict.startsWith(QStringLiteral("已有")));
     QStringList got;
-    for (const auto& line : wizard_->ListLines()) got << QString::fromStdString(line);
+    for (const auto& line : wizard_->session().listLines()) got << QString::fromStdString(line);
     QCOMPARE(got, lines);
 
     const QStringList requests = server_->Requests();
@@ -331,7 +277,7 @@ void UpdaterWizardTest::versionCheck() {
     QVERIFY(query.toInt() >= 1 && query.toInt() <= 9999);
 
     // A second Next never runs the check again when nothing was offered.
-    if (!Button(QStringLiteral("cmdNext"))->isVisible()) {
+    if (!Button(QStringLiteral("nextButton"))->isVisible()) {
         QTest::keyClick(wizard_.get(), Qt::Key_Return);
         QCOMPARE(server_->Requests().size(), fetched);
     }
@@ -359,10 +305,10 @@ void UpdaterWizardTest::updateStopsTheClientAndReplacesEveryListedFile() {
     QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 10000);
     QCOMPARE(Status(), QStringLiteral("下载完成."));
     QVERIFY(!Page(2)->isVisible());
-    QVERIFY(!Button(QStringLiteral("cmdCancel"))->isVisible());
-    QVERIFY(Button(QStringLiteral("cmdOK"))->isVisible());
-    QVERIFY(!Button(QStringLiteral("cmdNext"))->isVisible());
-    QVERIFY(!wizard_->findChild<QWidget*>(QStringLiteral("dl"))->isVisibleTo(Page(2)));
+    QVERIFY(!Button(QStringLiteral("closeButton"))->isVisible());
+    QVERIFY(Button(QStringLiteral("finishButton"))->isVisible());
+    QVERIFY(!Button(QStringLiteral("nextButton"))->isVisible());
+    QVERIFY(!wizard_->findChild<QWidget*>(QStringLiteral("downloadControl"))->isVisibleTo(Page(2)));
 
     QCOMPARE(Read(ClientPath()), QByteArray("new client"));
     QCOMPARE(QFile::permissions(ClientPath()), clientPermissions);
@@ -374,7 +320,7 @@ void UpdaterWizardTest::updateStopsTheClientAndReplacesEveryListedFile() {
     const QStringList requests = server_->Requests().mid(1);
     QCOMPARE(requests, (QStringList{kFiles + clientName_, kFiles + "Skin/default/Skin.ini",
                                     kFiles + "fresh/readme.txt", kFiles + "update"}));
-    QCOMPARE(wizard_->FileIndex(), 5);
+    QCOMPARE(wizard_->session().fileIndex(), 5);
 }
 
 void UpdaterWizardTest::clientNamedInAnotherCaseKeepsRunning() {
@@ -427,7 +373,7 @@ void UpdaterWizardTest::failedUpdateLeavesTheProgramFolderAsItWas() {
         cleanup();
         init();
         const auto before = Tree(Folder());
-        updater::DownloadControl::SetTransferTimeoutForTesting(500);
+        updater::DownloadControl::setTransferTimeoutForTesting(500);
         // A good file first: it must not reach the program folder when a later one fails.
         server_->Set(kFiles + "update", TestServer::Ok("new updater"));
         TestServer::Answer answer = c.answer;
@@ -440,8 +386,8 @@ void UpdaterWizardTest::failedUpdateLeavesTheProgramFolderAsItWas() {
         QTest::qWait(300);  // nothing further may happen
         QVERIFY2(Status() == c.status, c.why);
         QVERIFY2(Page(2)->isVisible(), c.why);
-        QVERIFY2(Button(QStringLiteral("cmdCancel"))->isVisible(), c.why);
-        QVERIFY2(!Button(QStringLiteral("cmdNext"))->isVisible(), c.why);
+        QVERIFY2(Button(QStringLiteral("closeButton"))->isVisible(), c.why);
+        QVERIFY2(!Button(QStringLiteral("nextButton"))->isVisible(), c.why);
         QVERIFY2(!server_->Requests().contains(kFiles + "after.txt"), c.why);
         QVERIFY2(Tree(Folder()) == before, c.why);
     }
@@ -455,8 +401,9 @@ void UpdaterWizardTest::progressShowsPercentOfSize() {
     server_->Set(kFiles + "big.bin", big);
     RunCheck(TestServer::Ok("9.9.9.9\r\nbig.bin"));
     int progress = 0;
-    connect(wizard_->findChild<updater::DownloadControl*>("dl"), &updater::DownloadControl::DownloadProgress,
-            this, [&progress](float&, const QVariant&, qint32) { ++progress; });
+    connect(wizard_->findChild<updater::DownloadControl*>("downloadControl"),
+            &updater::DownloadControl::downloadProgress, this,
+            [&progress](float&, const QVariant&, qint32) { ++progress; });
     StartDownload();
     QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("46% of 1.5M"), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 10000);
@@ -470,8 +417,9 @@ void UpdaterWizardTest::lastFileFinishesTheSequenceAtOnce() {
     RunCheck(TestServer::Ok("9.9.9.9\r\none.txt\r\ntwo.txt"));
     // Connected after the wizard's own handler: sees the state that handler leaves behind.
     QList<bool> finishedAtCompletion;
-    connect(wizard_->findChild<updater::DownloadControl*>("dl"), &updater::DownloadControl::DownloadCompleted,
-            this, [&](const QVariant&) { finishedAtCompletion << Page(3)->isVisibleTo(wizard_.get()); });
+    connect(wizard_->findChild<updater::DownloadControl*>("downloadControl"),
+            &updater::DownloadControl::downloadCompleted, this,
+            [&](const QVariant&) { finishedAtCompletion << Page(3)->isVisibleTo(wizard_.get()); });
     StartDownload();
     QTRY_COMPARE_WITH_TIMEOUT(finishedAtCompletion.size(), 2, 10000);
     // The first file waits for the pause before the next; the last one goes to the finish page in its event.
@@ -483,53 +431,54 @@ void UpdaterWizardTest::lastFileFinishesTheSequenceAtOnce() {
 void UpdaterWizardTest::sessionEndAsksLikeEveryOtherClose() {
     server_->Set(kList, TestServer::Ok("1.2.0.8\r\nVelquist"));
     OpenWizard();
-    Button(QStringLiteral("cmdNext"))->click();
+    Button(QStringLiteral("nextButton"))->click();
+    WaitForCheck();
 
     velquist::MessageBox::SetNextAnswer(QMessageBox::No);
-    QVERIFY(!wizard_->AllowSessionEnd(true));
+    QVERIFY(!wizard_->allowSessionEnd(true));
     const auto shown = velquist::MessageBox::LastShown();
     QVERIFY(shown);
     QCOMPARE(shown->text, QStringLiteral("是否确认退出？"));
     QVERIFY(wizard_->isVisible());
     QVERIFY(Page(1)->isVisible());
-    QCOMPARE(wizard_->Step(), 1);
-    QVERIFY(Button(QStringLiteral("cmdNext"))->isVisible());
+    QCOMPARE(wizard_->step(), 1);
+    QVERIFY(Button(QStringLiteral("nextButton"))->isVisible());
 
     velquist::MessageBox::SetNextAnswer(QMessageBox::Yes);
-    QVERIFY(wizard_->AllowSessionEnd(true));
+    QVERIFY(wizard_->allowSessionEnd(true));
     QVERIFY(!wizard_->isVisible());
 }
 
 void UpdaterWizardTest::closeCancelsTheFetchAndNoKeepsThePage() {
     const auto before = Tree(Folder());
     auto* dl = StartSlowFetch(1500);
-    QVERIFY(dl->IsDownloading());
+    QVERIFY(dl->isDownloading());
 
     velquist::MessageBox::SetNextAnswer(QMessageBox::No);
-    Button(QStringLiteral("cmdCancel"))->click();
+    Button(QStringLiteral("closeButton"))->click();
     QVERIFY(velquist::MessageBox::LastShown());
     QVERIFY(wizard_->isVisible());
-    QVERIFY(!dl->IsDownloading());
+    QVERIFY(!dl->isDownloading());
     QCOMPARE(Status(), QStringLiteral("下载已取消."));
     QVERIFY(Page(2)->isVisible());
-    QVERIFY(Button(QStringLiteral("cmdCancel"))->isVisible());
+    QVERIFY(Button(QStringLiteral("closeButton"))->isVisible());
     QTest::qWait(2000);  // the server's rest would have arrived by now
     QVERIFY(Page(2)->isVisible());
     QCOMPARE(Tree(Folder()), before);
 
     velquist::MessageBox::SetNextAnswer(QMessageBox::Yes);
-    Button(QStringLiteral("cmdCancel"))->click();
+    Button(QStringLiteral("closeButton"))->click();
     QVERIFY(!wizard_->isVisible());
 }
 
 void UpdaterWizardTest::closeBoxDuringFetchSendsNoCancel() {
     auto* dl = StartSlowFetch(800);
-    QVERIFY(dl->IsDownloading());
+    QVERIFY(dl->isDownloading());
 
     velquist::MessageBox::SetNextAnswer(QMessageBox::No);
     wizard_->close();
     QVERIFY(velquist::MessageBox::LastShown());
-    QVERIFY(dl->IsDownloading());
+    QVERIFY(dl->isDownloading());
     QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 10000);
     QCOMPARE(Read(Folder() + "/slow.bin").size(), 100000);
 }
@@ -547,12 +496,13 @@ void UpdaterWizardTest::closeDuringTheCheckWaitsForIt() {
         askedWhileWaiting = velquist::MessageBox::LastShown().has_value();
     });
     velquist::MessageBox::SetNextAnswer(QMessageBox::No);
-    Button(QStringLiteral("cmdNext"))->click();
+    Button(QStringLiteral("nextButton"))->click();
+    WaitForCheck();
     QVERIFY(!askedWhileWaiting);
-    QCOMPARE(Label(QStringLiteral("Label1(4)"))->text(), QStringLiteral("最新程序版本：1.2.0.8"));
+    QCOMPARE(Label(QStringLiteral("latestVersionLabel"))->text(), QStringLiteral("最新程序版本：1.2.0.8"));
     QTRY_VERIFY(velquist::MessageBox::LastShown());
     QVERIFY(wizard_->isVisible());
-    QVERIFY(Button(QStringLiteral("cmdNext"))->isVisible());
+    QVERIFY(Button(QStringLiteral("nextButton"))->isVisible());
 }
 
 void UpdaterWizardTest::finishStartsTheClientWithoutAsking() {
@@ -566,9 +516,9 @@ void UpdaterWizardTest::finishStartsTheClientWithoutAsking() {
     StartDownload();
     QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 10000);
 
-    QSignalSpy ended(wizard_.get(), &frmMain::Ended);
+    QSignalSpy ended(wizard_.get(), &updater::UpdateWizard::ended);
     velquist::MessageBox::ClearShown();
-    QTest::keyClick(Button(QStringLiteral("cmdOK")), Qt::Key_Space);
+    QTest::keyClick(Button(QStringLiteral("finishButton")), Qt::Key_Space);
     QCOMPARE(ended.size(), 1);
     QVERIFY(!velquist::MessageBox::LastShown());
     QVERIFY(!wizard_->isVisible());
@@ -576,12 +526,6 @@ void UpdaterWizardTest::finishStartsTheClientWithoutAsking() {
     QCOMPARE(Read(marker).trimmed(), QByteArray("0"));  // started with no arguments
 }
 
-int main(int argc, char* argv[]) {
-    // Never touch the machine's own home and settings folders.
-    wizardtest::UseTemporaryHome();
-    QApplication app(argc, argv);
-    UpdaterWizardTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+WIZARD_TEST_MAIN(UpdaterWizardTest)
 
 #include "UpdaterWizardTest.moc"

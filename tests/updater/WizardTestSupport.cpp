@@ -5,7 +5,18 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QtTest>
+
+#include "DownloadControl.h"
+#include "HttpText.h"
+#include "MessageBox.h"
+#include "ProgramFolder.h"
+#include "Twips.h"
+#include "UpdateSession.h"
+#include "UpdateWizard.h"
 
 namespace wizardtest {
 
@@ -82,5 +93,72 @@ void WatchOutput() { Previous() = qInstallMessageHandler(Collect); }
 QStringList TakeOutput() { return std::exchange(Output(), {}); }
 
 QStringList TakeUpdateLog() { return std::exchange(UpdateLog(), {}); }
+
+void WizardFixture::SetUpClass(const QString& clientPrefix) {
+    WatchOutput();
+    velquist::Twips::SetPerPixelForTesting(15, 15);
+    // A name no real client carries: the download sequence stops processes by this name.
+    clientName_ = clientPrefix + QString::number(QCoreApplication::applicationPid());
+    updater::SetClientExeNameForTesting(clientName_.toStdString());
+}
+
+void WizardFixture::SetUpCase(int timeoutMs) {
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    QVERIFY(QFile::copy(QStringLiteral(VERSIONED_PROBE), ClientPath()));  // product version 1.2.0.7
+    QVERIFY(Write(Folder() + "/update", "old updater"));
+    QVERIFY(Write(Folder() + "/Skin/default/Skin.ini", "old skin"));
+    server_ = std::make_unique<TestServer>();
+    updater::SetProgramFolderForTesting(Folder().toStdString());
+    updater::SetPortalBaseForTesting(server_->Base().toStdString());
+    updater::HttpText::setTimeoutForTesting(timeoutMs);
+    updater::DownloadControl::setTransferTimeoutForTesting(timeoutMs);
+    velquist::MessageBox::ClearShown();
+}
+
+void WizardFixture::TearDownCase() {
+    if (wizard_) {
+        velquist::MessageBox::SetNextAnswer(QMessageBox::Yes);
+        wizard_->close();
+        wizard_.reset();
+    }
+    server_.reset();
+    folder_.reset();
+    const QStringList output = TakeOutput();
+    QVERIFY2(output.isEmpty(), qPrintable(QStringLiteral("stray output: ") + output.join(QLatin1Char('\n'))));
+}
+
+QString WizardFixture::Folder() const { return folder_->path(); }
+
+void WizardFixture::OpenWizard() {
+    wizard_ = std::make_unique<updater::UpdateWizard>();
+    wizard_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard_.get()));
+}
+
+void WizardFixture::RunCheck() {
+    if (!wizard_) OpenWizard();
+    Button(QStringLiteral("nextButton"))->click();
+    WaitForCheck();
+}
+
+void WizardFixture::WaitForCheck() {
+    // Longer than any request's time-out: the check always ends by itself.
+    QVERIFY(QTest::qWaitFor([this] { return !wizard_->session().isChecking(); },
+                            updater::HttpText::timeout() * 4 + 5000));
+}
+
+QLabel* WizardFixture::Label(const QString& name) const { return wizard_->findChild<QLabel*>(name); }
+
+QPushButton* WizardFixture::Button(const QString& name) const {
+    return wizard_->findChild<QPushButton*>(name);
+}
+
+QWidget* WizardFixture::Page(int index) const {
+    static const char* const names[] = {"welcomePage", "checkPage", "downloadPage", "finishPage"};
+    return wizard_->findChild<QWidget*>(QLatin1String(names[index]));
+}
+
+QString WizardFixture::Status() const { return Label(QStringLiteral("downloadStatusLabel"))->text(); }
 
 }  // namespace wizardtest

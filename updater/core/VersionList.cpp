@@ -5,6 +5,8 @@
 #include <cmath>
 #include <random>
 
+#include "AsciiText.h"
+
 namespace updater {
 
 int QueryNumber(double r) {
@@ -36,14 +38,8 @@ std::vector<std::string> SplitVersionList(std::string text) {
     return SplitAt(text, "\r\n");
 }
 
-std::string TrimSpaces(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 bool LooksLikeVersion(const std::string& text) {
-    const auto parts = SplitAt(TrimSpaces(text), ".");
+    const auto parts = SplitAt(std::string(velquist::TrimSpaces(text)), ".");
     if (parts.size() != 4) return false;
     for (const auto& part : parts) {
         const std::size_t digits = !part.empty() && part.front() == '-' ? 1 : 0;
@@ -61,26 +57,7 @@ bool IsVersionList(const std::vector<std::string>& lines) {
 }
 
 bool SameVersion(const std::string& listed, const std::string& installed) {
-    return TrimSpaces(listed) == TrimSpaces(installed);
-}
-
-std::string SourceAddress(const std::string& portalBase, const std::string& entry) {
-    return portalBase + "/soft/Velquist/" + entry;
-}
-
-std::string EntryFolderPart(const std::string& entry) {
-    const auto slash = entry.rfind('/');
-    return slash == std::string::npos ? std::string() : entry.substr(0, slash);
-}
-
-std::string EntryFileName(const std::string& entry) {
-    const auto slash = entry.rfind('/');
-    return slash == std::string::npos ? entry : entry.substr(slash + 1);
-}
-
-std::string TargetFolder(const std::string& programFolder, const std::string& entry) {
-    if (entry.find('/') == std::string::npos) return programFolder;
-    return programFolder + "/" + EntryFolderPart(entry);
+    return velquist::TrimSpaces(listed) == velquist::TrimSpaces(installed);
 }
 
 }  // namespace updater

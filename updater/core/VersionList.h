@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-// The version list the portal serves: its query number, its lines, the version it names and where each
-// entry is fetched from and saved. Pure functions on UTF-8 std::string; nothing throws.
+// The version list the portal serves: its query number, its lines and the version it names. Pure functions
+// on UTF-8 std::string; nothing throws.
 namespace updater {
 
 // The query number of a version-list fetch for a pseudo-random r in [0, 1): 1 to 9999.
@@ -26,21 +26,7 @@ bool LooksLikeVersion(const std::string& text);
 // names a file. Anything else (an HTML page, a list without files) is treated as no answer.
 bool IsVersionList(const std::vector<std::string>& lines);
 
-// The text without the spaces at its two ends (only spaces; tabs and line breaks stay).
-std::string TrimSpaces(const std::string& text);
-
 // Line 0 of the list against the installed version: equal once spaces at both ends are removed, exactly.
 bool SameVersion(const std::string& listed, const std::string& installed);
-
-// Where entry e of the list is fetched from: base + "/soft/Velquist/" + e.
-std::string SourceAddress(const std::string& portalBase, const std::string& entry);
-
-// The part of e before its last "/" ("" when e has none).
-std::string EntryFolderPart(const std::string& entry);
-// The part of e after its last "/" (the file name).
-std::string EntryFileName(const std::string& entry);
-
-// Where entry e is saved: the program folder, or the program folder + "/" + the folder part of e.
-std::string TargetFolder(const std::string& programFolder, const std::string& entry);
 
 }  // namespace updater

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AsciiText.h"
 #include "VersionList.h"
 
 namespace updater {
@@ -28,7 +29,7 @@ std::optional<std::uint32_t> PartNumber(const std::string& part) {
 }  // namespace
 
 std::optional<std::vector<std::uint32_t>> VersionNumbers(const std::string& text) {
-    const std::string trimmed = TrimSpaces(text);
+    const std::string trimmed(velquist::TrimSpaces(text));
     if (trimmed.empty()) return std::nullopt;
     std::vector<std::uint32_t> numbers;
     for (const std::string& part : SplitAt(trimmed, ".")) {

@@ -1,0 +1,248 @@
+#include "UpdateSession.h"
+
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTimer>
+#include <QUrl>
+
+#include "DownloadControl.h"
+#include "ExeVersion.h"
+#include "HttpText.h"
+#include "LogCategories.h"
+#include "ProcessLookup.h"
+#include "ProgramFolder.h"
+#include "SignatureCheck.h"
+#include "StagedUpdate.h"
+#include "VersionList.h"
+
+namespace updater {
+
+namespace {
+
+// How long a stopped client may take to go away before the files are touched.
+constexpr int kClientGoneTimeout = 5000;
+// The pause before the staging folder is made, and between two files.
+constexpr int kStepPause = 100;
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// Where the version list, the manifest and the files are, below the portal's address.
+QString ChannelFolder() { return Q(PortalBase()) + QStringLiteral("/soft/Velquist/"); }
+
+}  // namespace
+
+UpdateSession::UpdateSession(DownloadControl* download, QObject* parent)
+    : QObject(parent), download_(download) {
+    connect(download_, &DownloadControl::downloadConnecting, this, [this] { emit connecting(); });
+    connect(download_, &DownloadControl::downloadStarted, this, [this] { emit transferStarted(); });
+    connect(download_, &DownloadControl::downloadProgress, this,
+            [this](float& fraction, const QVariant&, qint32 total) { emit progressed(fraction, total); });
+    connect(download_, &DownloadControl::downloadCompleted, this, &UpdateSession::onDownloadCompleted);
+    connect(download_, &DownloadControl::downloadFailed, this, &UpdateSession::onDownloadFailed);
+}
+
+UpdateSession::~UpdateSession() {
+    // The control stops first so that no file of the staging folder is still open when it is cleared.
+    download_->cancelDownload();
+    staged_.reset();
+}
+
+QString UpdateSession::latestVersion() const { return listLines_.empty() ? QString() : Q(listLines_[0]); }
+
+void UpdateSession::startCheck() {
+    installedVersion_ = GetExeVersion(ClientExePath());
+    emit installedVersionRead(Q(installedVersion_));
+    checking_ = true;
+    listLines_.clear();
+    manifest_.reset();
+    updateOffered_ = false;
+    request_ = new HttpText(this);
+    connect(request_, &HttpText::finished, this, &UpdateSession::onListArrived);
+    request_->get(ChannelFolder() + QStringLiteral("Velquist_ver.ini"));
+}
+
+void UpdateSession::onListArrived(const QByteArray& bytes) {
+    const QString body = bytes.isEmpty() ? QString() : HttpText::bytesToText(bytes, QStringLiteral("UTF-8"));
+    // A body that is no version list (an HTML page, a list that names no file) counts as no answer, and
+    // so does, with a key built in, a list that its signed manifest does not vouch for.
+    candidateLines_ = SplitVersionList(body.toStdString());
+    const bool usable = !body.isEmpty() && IsVersionList(candidateLines_);
+    if (!usable && !body.isEmpty()) qCInfo(lcUpdate) << "not a version list:" << body.left(200);
+    if (!usable || UpdatePublicKey().empty()) {
+        endCheck(usable);
+        return;
+    }
+    // The manifest and its signature are fetched under the list's rules, as bytes: the signature covers
+    // them exactly as they are stored.
+    disconnect(request_, &HttpText::finished, this, nullptr);
+    connect(request_, &HttpText::finished, this, &UpdateSession::onManifestArrived);
+    request_->get(ChannelFolder() + QLatin1String(kManifestName));
+}
+
+void UpdateSession::onManifestArrived(const QByteArray& body) {
+    manifestBytes_ = body;
+    disconnect(request_, &HttpText::finished, this, nullptr);
+    connect(request_, &HttpText::finished, this, &UpdateSession::onSignatureArrived);
+    request_->get(ChannelFolder() + QLatin1String(kSignatureName));
+}
+
+void UpdateSession::onSignatureArrived(const QByteArray& signature) {
+    ListVerdict verdict =
+        CheckSignedList(candidateLines_, installedVersion_,
+                        std::string_view(manifestBytes_.constData(), manifestBytes_.size()),
+                        std::string_view(signature.constData(), signature.size()), UpdatePublicKey());
+    manifestBytes_.clear();
+    if (!verdict.accepted) {
+        qCInfo(lcUpdate).noquote() << "version list refused:" << Q(verdict.reason);
+        endCheck(false);
+        return;
+    }
+    manifest_ = std::move(verdict.manifest);
+    endCheck(true);
+}
+
+void UpdateSession::endCheck(bool usable) {
+    request_->deleteLater();
+    request_ = nullptr;
+    if (usable) {
+        listLines_ = std::move(candidateLines_);
+        updateOffered_ = !SameVersion(listLines_[0], installedVersion_);
+    }
+    candidateLines_.clear();
+    checking_ = false;
+    emit checkFinished();
+}
+
+void UpdateSession::startDownload() {
+    fileIndex_ = 1;
+    sequence_ = Sequence::Running;
+    // Signed: the client keeps running until every file has arrived and proved to be the signed one.
+    if (!manifest_) stopClient();
+    QTimer::singleShot(kStepPause, this, &UpdateSession::beginStaging);
+}
+
+void UpdateSession::stopClient() {
+    // The running client (exact image name) is stopped and let go before its files are touched.
+    if (platform::ProcessHandle client =
+            velquist::FindProcess(ClientExeName(), velquist::NameCompare::Exact)) {
+        client.Terminate();
+        client.WaitGone(kClientGoneTimeout);
+    }
+}
+
+void UpdateSession::beginStaging() {
+    if (sequence_ != Sequence::Running) return;
+    staged_ = std::make_unique<StagedUpdate>(ProgramFolder());
+    if (!staged_->Begin()) {
+        stall(StopReason::Failed, DownloadControl::kSaveError);
+        return;
+    }
+    if (fileIndex_ >= static_cast<int>(listLines_.size())) {
+        finishSequence();  // the list names no file
+        return;
+    }
+    fetchEntry(fileIndex_);
+}
+
+void UpdateSession::fetchEntry(int index) {
+    const std::string& entry = listLines_[index];
+    const StagedUpdate::Staged staged = staged_->Add(entry);
+    switch (staged.status) {
+        case StagedUpdate::Status::Skipped:
+            advance();
+            return;
+        case StagedUpdate::Status::Unsafe:
+            stall(StopReason::UnsafeEntry, 0, Q(entry));
+            return;
+        case StagedUpdate::Status::FolderUnavailable:
+            emit fileRequested(Q(entry));
+            stall(StopReason::Failed, DownloadControl::kSaveError);
+            return;
+        case StagedUpdate::Status::Ready:
+            break;
+    }
+    QUrl address(Q(PortalBase()));
+    // The entry is taken literally: "?", "#" and "%" in a file name are part of the path.
+    address.setPath(address.path() + QStringLiteral("/soft/Velquist/") + Q(entry), QUrl::DecodedMode);
+    download_->setDownloadUrl(address.toString(QUrl::FullyEncoded));
+    emit fileRequested(Q(entry));
+    download_->setDownloadFolder(Q(staged.folder));
+    // Signed: a file that grows past its signed size is stopped there.
+    const ManifestEntry* expected = manifest_ ? manifest_->Find(entry) : nullptr;
+    download_->setSizeLimit(expected ? static_cast<qint64>(expected->size) : -1);
+    download_->startDownload();
+}
+
+void UpdateSession::advance() {
+    if (sequence_ != Sequence::Running) return;
+    if (fileIndex_ >= static_cast<int>(listLines_.size()) - 1) {
+        finishSequence();
+        return;
+    }
+    ++fileIndex_;
+    fetchEntry(fileIndex_);
+}
+
+void UpdateSession::finishSequence() {
+    // Every listed file has arrived: only now do they replace the installed ones.
+    if (staged_ && manifest_) stopClient();
+    if (!staged_ || !staged_->Commit()) {
+        stall(StopReason::Failed, DownloadControl::kSaveError);
+        return;
+    }
+    staged_.reset();
+    sequence_ = Sequence::Finished;
+    emit finished();
+}
+
+void UpdateSession::stall(StopReason reason, qint32 failureCode, const QString& entry) {
+    sequence_ = Sequence::Stalled;
+    download_->cancelDownload();
+    if (staged_) staged_->Discard();
+    staged_.reset();
+    emit stopped(reason, failureCode, entry);
+}
+
+void UpdateSession::cancel() {
+    download_->cancelDownload();
+    if (sequence_ == Sequence::Running) stall(StopReason::Cancelled);
+}
+
+void UpdateSession::abandon() {
+    if (sequence_ == Sequence::Running) stall(StopReason::Closed);
+}
+
+void UpdateSession::startClient() { QProcess::startDetached(Q(ClientExePath()), {}, Q(ProgramFolder())); }
+
+void UpdateSession::onDownloadCompleted(const QVariant& savedPath) {
+    if (sequence_ != Sequence::Running) return;
+    if (manifest_) {
+        // Signed: the file must be the one signed before anything else is fetched or installed.
+        const FileVerdict verdict =
+            CheckStagedFile(*manifest_, listLines_[fileIndex_], savedPath.toString().toStdString());
+        if (!verdict.accepted) {
+            qCInfo(lcUpdate).noquote() << "downloaded file refused:" << Q(verdict.reason);
+            stall(StopReason::Failed, DownloadControl::kHttpError);
+            return;
+        }
+    }
+    // The last file ends the sequence at once; the pause only comes between two files.
+    if (fileIndex_ >= static_cast<int>(listLines_.size()) - 1) {
+        finishSequence();
+        return;
+    }
+    QTimer::singleShot(kStepPause, this, &UpdateSession::advance);
+}
+
+void UpdateSession::onDownloadFailed(qint32 code, const QVariant& reason) {
+    if (sequence_ != Sequence::Running) return;
+    qCInfo(lcUpdate) << "download failed with code" << code << ":" << reason.toString();
+    // Signed: a file that grew past its signed size ends here, before any check of its content.
+    if (manifest_) {
+        qCInfo(lcUpdate).noquote() << "download of" << Q(listLines_[fileIndex_])
+                                   << "failed:" << reason.toString();
+    }
+    stall(StopReason::Failed, code);
+}
+
+}  // namespace updater
