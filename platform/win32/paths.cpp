@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/textconv.h"
+
 namespace platform {
 
 namespace {
@@ -45,28 +47,8 @@ private:
     HANDLE handle_;
 };
 
-std::wstring Widen(std::string_view text, UINT codePage) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
-    return wide;
-}
-
-std::string Narrow(std::wstring_view wide, UINT codePage) {
-    if (wide.empty()) return {};
-    const int size = static_cast<int>(wide.size());
-    const int length = WideCharToMultiByte(codePage, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return {};
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(codePage, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
-    return text;
-}
-
 // Our paths are UTF-8; the W-form calls take UTF-16.
-std::wstring WidePath(const std::string& path) { return Widen(path, CP_UTF8); }
+std::wstring WidePath(const std::string& path) { return win::Widen(path); }
 
 std::wstring ParentFolder(const std::wstring& path) {
     const auto slash = path.find_last_of(L"\\/");
@@ -99,7 +81,7 @@ std::string ExecutableFolder() {
             std::wstring path(buffer.data(), length);
             const auto slash = path.find_last_of(L"\\/");
             if (slash == std::wstring::npos) return {};
-            return Narrow(std::wstring_view(path).substr(0, slash), CP_UTF8);
+            return win::Narrow(std::wstring_view(path).substr(0, slash));
         }
         buffer.resize(buffer.size() * 2);
     }
@@ -210,7 +192,7 @@ bool FolderAcceptsNewFiles(const std::string& folder) {
 std::string UserSettingsFolder() {
     wchar_t path[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-    return Narrow(path, CP_UTF8);
+    return win::Narrow(path);
 }
 
 bool MakeFolders(const std::string& path) {
@@ -232,15 +214,15 @@ std::string LastErrorText() {
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
         error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message = length > 0 ? Narrow(std::wstring_view(text, length), CP_UTF8) : std::string();
+    std::string message = length > 0 ? win::Narrow(std::wstring_view(text, length)) : std::string();
     if (text != nullptr) LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
         message.pop_back();
     return "error " + std::to_string(error) + (message.empty() ? "" : ": " + message);
 }
 
-std::string Utf8ToAnsi(std::string_view utf8) { return Narrow(Widen(utf8, CP_UTF8), CP_ACP); }
+std::string Utf8ToAnsi(std::string_view utf8) { return win::ToAnsi(utf8); }
 
-std::string AnsiToUtf8(std::string_view ansi) { return Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
+std::string AnsiToUtf8(std::string_view ansi) { return win::FromAnsi(ansi); }
 
 }  // namespace platform

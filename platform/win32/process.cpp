@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "textconv.h"
+#include "platform/win32/textconv.h"
 
 // The ANSI process record: 296 bytes in a 32-bit program, 304 in a 64-bit one (its heap id is pointer
 // sized); dwSize always carries this build's own size.
