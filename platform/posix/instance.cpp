@@ -11,7 +11,7 @@
 #include <cstring>
 #include <optional>
 
-#include "atomicfile.h"
+#include "files.h"
 
 namespace platform {
 
