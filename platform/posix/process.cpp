@@ -78,7 +78,7 @@ struct ProcessSnapshot::Impl {
     }
 };
 
-ProcessSnapshot::ProcessSnapshot(Impl* impl) : impl_(impl) {}
+ProcessSnapshot::ProcessSnapshot(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 ProcessSnapshot::ProcessSnapshot(ProcessSnapshot&&) noexcept = default;
 
@@ -89,7 +89,7 @@ ProcessSnapshot::~ProcessSnapshot() = default;
 std::optional<ProcessSnapshot> ProcessSnapshot::Take() {
     const posix::DirHandle dir("/proc");
     if (dir.get() == nullptr) return std::nullopt;
-    auto* impl = new Impl;
+    auto impl = std::make_unique<Impl>();
     while (const dirent* e = ::readdir(dir.get())) {
         const std::string_view name(e->d_name);
         if (name.empty() || name.size() > 10 ||
@@ -99,7 +99,7 @@ std::optional<ProcessSnapshot> ProcessSnapshot::Take() {
             impl->pids.push_back(static_cast<std::uint32_t>(*pid));
     }
     std::sort(impl->pids.begin(), impl->pids.end());
-    return ProcessSnapshot(impl);
+    return ProcessSnapshot(std::move(impl));
 }
 
 bool ProcessSnapshot::First(ProcessEntry& entry) {

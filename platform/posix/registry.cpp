@@ -81,7 +81,7 @@ struct RegistryKey::Impl {
     }
 };
 
-RegistryKey::RegistryKey(Impl* impl) : impl_(impl) {}
+RegistryKey::RegistryKey(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 
@@ -100,7 +100,9 @@ std::optional<RegistryKey> RegistryKey::Open(RootKey root, std::string_view subK
     } else if (!posix::IsDirectory(parent) || ::access(parent.c_str(), W_OK | X_OK) != 0) {
         return std::nullopt;
     }
-    return RegistryKey(new Impl{std::move(folder)});
+    auto impl = std::make_unique<Impl>();
+    impl->folder = std::move(folder);
+    return RegistryKey(std::move(impl));
 }
 
 bool RegistryKey::SetString(std::string_view valueName, std::string_view data) {

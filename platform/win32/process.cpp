@@ -7,6 +7,7 @@
 // clang-format on
 
 #include <cstring>
+#include <memory>
 
 #include "platform/win32/textconv.h"
 
@@ -35,7 +36,7 @@ struct ProcessSnapshot::Impl {
     }
 };
 
-ProcessSnapshot::ProcessSnapshot(Impl* impl) : impl_(impl) {}
+ProcessSnapshot::ProcessSnapshot(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 ProcessSnapshot::ProcessSnapshot(ProcessSnapshot&&) noexcept = default;
 
@@ -46,7 +47,9 @@ ProcessSnapshot::~ProcessSnapshot() = default;
 std::optional<ProcessSnapshot> ProcessSnapshot::Take() {
     HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
-    return ProcessSnapshot(new Impl{snapshot});
+    auto impl = std::make_unique<Impl>();
+    impl->snapshot = snapshot;
+    return ProcessSnapshot(std::move(impl));
 }
 
 bool ProcessSnapshot::First(ProcessEntry& entry) {
