@@ -28,11 +28,16 @@ struct ProcessSnapshot::Impl {
     ~Impl() {
         if (snapshot != INVALID_HANDLE_VALUE) ::CloseHandle(snapshot);
     }
-    static void Fill(const PROCESSENTRY32& record, ProcessEntry& entry) {
+    // One step through the snapshot (Process32First or Process32Next); false when there is no entry.
+    bool Read(BOOL(WINAPI* step)(HANDLE, PROCESSENTRY32*), ProcessEntry& entry) const {
+        PROCESSENTRY32 record{};
+        record.dwSize = sizeof record;
+        if (!step(snapshot, &record)) return false;
         entry.pid = record.th32ProcessID;
         // The characters before the first zero of the 260-byte field.
         std::size_t length = strnlen(record.szExeFile, sizeof record.szExeFile);
         entry.exeName = win::FromAnsi(std::string_view(record.szExeFile, length));
+        return true;
     }
 };
 
@@ -52,23 +57,9 @@ std::optional<ProcessSnapshot> ProcessSnapshot::Take() {
     return ProcessSnapshot(std::move(impl));
 }
 
-bool ProcessSnapshot::First(ProcessEntry& entry) {
-    if (!impl_) return false;
-    PROCESSENTRY32 record{};
-    record.dwSize = sizeof record;
-    if (!::Process32First(impl_->snapshot, &record)) return false;
-    Impl::Fill(record, entry);
-    return true;
-}
+bool ProcessSnapshot::First(ProcessEntry& entry) { return impl_ && impl_->Read(&::Process32First, entry); }
 
-bool ProcessSnapshot::Next(ProcessEntry& entry) {
-    if (!impl_) return false;
-    PROCESSENTRY32 record{};
-    record.dwSize = sizeof record;
-    if (!::Process32Next(impl_->snapshot, &record)) return false;
-    Impl::Fill(record, entry);
-    return true;
-}
+bool ProcessSnapshot::Next(ProcessEntry& entry) { return impl_ && impl_->Read(&::Process32Next, entry); }
 
 ProcessHandle ProcessHandle::OpenForTerminate(std::uint32_t pid) {
     ProcessHandle h;
