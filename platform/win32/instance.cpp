@@ -7,32 +7,17 @@
 
 #include <vector>
 
+#include "handle.h"
+
 namespace platform {
 
 namespace {
-
-// Owns a kernel handle; closed when it goes.
-class Handle {
-public:
-    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { Reset(); }
-    HANDLE get() const { return handle_; }
-    void Reset(HANDLE handle = nullptr) {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-        handle_ = handle;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 // The token user of a process, or empty.
 std::vector<BYTE> TokenUserOf(HANDLE process) {
     HANDLE raw = nullptr;
     if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return {};
-    Handle token(raw);
+    win::Handle token(raw);
     DWORD size = 0;
     GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
     std::vector<BYTE> buffer(size);
@@ -53,7 +38,7 @@ std::string UserSidText() {
 }  // namespace
 
 struct InstanceLock::Impl {
-    Handle mutex;
+    win::Handle mutex;
 };
 
 InstanceLock::InstanceLock(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -63,7 +48,7 @@ InstanceLock::~InstanceLock() = default;
 
 InstanceLock InstanceLock::Acquire(const std::string& key) {
     InstanceLock result(std::make_unique<Impl>());
-    Handle& mutex = result.impl_->mutex;
+    win::Handle& mutex = result.impl_->mutex;
     DWORD session = 0;
     ProcessIdToSessionId(GetCurrentProcessId(), &session);
     result.channel_ = key + "-" + UserSidText() + "-s" + std::to_string(session);
@@ -88,7 +73,7 @@ bool PeerIsSameUser(std::intptr_t descriptor) {
     ULONG pid = 0;
     if (!GetNamedPipeServerProcessId(pipe, &pid)) return false;
     if (pid == GetCurrentProcessId() && !GetNamedPipeClientProcessId(pipe, &pid)) return false;
-    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    win::Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (process.get() == nullptr) return false;
     std::vector<BYTE> peer = TokenUserOf(process.get());
     std::vector<BYTE> self = TokenUserOf(GetCurrentProcess());

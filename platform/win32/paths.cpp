@@ -8,30 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "handle.h"
 #include "platform/win32/textconv.h"
 
 namespace platform {
 
 namespace {
-
-// Owns a handle from CreateFileW; closed when it goes.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { Close(); }
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    bool Close() {
-        const HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 class FindHandle {
 public:
@@ -105,9 +87,9 @@ bool PathExists(const std::string& path) {
 bool MakeFolder(const std::string& path) { return CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0; }
 
 std::optional<std::string> ReadFileBytes(const std::string& path) {
-    FileHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    win::Handle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return std::nullopt;
     std::string bytes;
     char chunk[65536];
@@ -134,8 +116,8 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
 
     bool ok = false;
     {
-        FileHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, TRUNCATE_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        win::Handle file(CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, TRUNCATE_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         // While it is written the file is marked for deletion, so that a process that dies meanwhile
         // leaves nothing behind; the mark goes once the content is complete and flushed.
         FILE_DISPOSITION_INFO dispose{TRUE};

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "handle.h"
 #include "platform/win32/textconv.h"
 
 // The ANSI process record: 296 bytes in a 32-bit program, 304 in a 64-bit one (its heap id is pointer
@@ -24,15 +25,12 @@ HANDLE AsHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 }  // namespace
 
 struct ProcessSnapshot::Impl {
-    HANDLE snapshot = INVALID_HANDLE_VALUE;
-    ~Impl() {
-        if (snapshot != INVALID_HANDLE_VALUE) ::CloseHandle(snapshot);
-    }
+    win::Handle snapshot;
     // One step through the snapshot (Process32First or Process32Next); false when there is no entry.
     bool Read(BOOL(WINAPI* step)(HANDLE, PROCESSENTRY32*), ProcessEntry& entry) const {
         PROCESSENTRY32 record{};
         record.dwSize = sizeof record;
-        if (!step(snapshot, &record)) return false;
+        if (!step(snapshot.get(), &record)) return false;
         entry.pid = record.th32ProcessID;
         // The characters before the first zero of the 260-byte field.
         std::size_t length = strnlen(record.szExeFile, sizeof record.szExeFile);
@@ -53,7 +51,7 @@ std::optional<ProcessSnapshot> ProcessSnapshot::Take() {
     HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
     auto impl = std::make_unique<Impl>();
-    impl->snapshot = snapshot;
+    impl->snapshot.Reset(snapshot);
     return ProcessSnapshot(std::move(impl));
 }
 
