@@ -32,8 +32,11 @@ std::string_view TrimSpaces(std::string_view text) { return TrimAny(text, " "); 
 std::string_view TrimBlanks(std::string_view text) { return TrimAny(text, " \t"); }
 
 std::optional<std::int64_t> ParseInteger(std::string_view text, std::int64_t low, std::int64_t high) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+') return std::nullopt;
+    // One sign at the most: from_chars takes a "-" but no "+", so a "+" is taken off first and must not be
+    // followed by another sign.
+    const bool plus = !text.empty() && text.front() == '+';
+    if (plus) text.remove_prefix(1);
+    if (text.empty() || text.front() == '+' || (plus && text.front() == '-')) return std::nullopt;
     std::int64_t value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);

@@ -1,20 +1,14 @@
 #include "ProcessLookup.h"
 
-#include <algorithm>
+#include "AsciiText.h"
 
 namespace velquist {
 
 namespace {
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
-
 bool NamesMatch(const std::string& name, const std::string& wanted, NameCompare compare) {
     if (compare == NameCompare::Exact) return name == wanted;
-    return Lower(name) == Lower(wanted);
+    return EqualsIgnoreAsciiCase(name, wanted);
 }
 
 }  // namespace

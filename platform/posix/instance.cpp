@@ -11,7 +11,7 @@
 #include <cstring>
 #include <optional>
 
-#include "atomicfile.h"
+#include "files.h"
 
 namespace platform {
 
@@ -49,46 +49,37 @@ std::optional<std::string> PrivateFolder(std::string& error) {
 }  // namespace
 
 struct InstanceLock::Impl {
-    State state = State::Unavailable;
-    std::string channel;
-    std::string error;
     posix::FileDescriptor lock{-1};
 };
 
-InstanceLock::InstanceLock(Impl* impl) : impl_(impl) {}
+InstanceLock::InstanceLock(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 InstanceLock::InstanceLock(InstanceLock&&) noexcept = default;
 InstanceLock& InstanceLock::operator=(InstanceLock&&) noexcept = default;
 InstanceLock::~InstanceLock() = default;
 
 InstanceLock InstanceLock::Acquire(const std::string& key) {
-    auto* impl = new Impl;
-    InstanceLock result(impl);
-    const std::optional<std::string> folder = PrivateFolder(impl->error);
+    InstanceLock result(std::make_unique<Impl>());
+    posix::FileDescriptor& lock = result.impl_->lock;
+    const std::optional<std::string> folder = PrivateFolder(result.error_);
     if (!folder) return result;
-    impl->channel = *folder + "/" + key;
-    const std::string lockPath = impl->channel + ".lock";
-    impl->lock.Reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (impl->lock.get() < 0) {
-        impl->error = "cannot open " + lockPath + ": " + std::strerror(errno);
+    result.channel_ = *folder + "/" + key;
+    const std::string lockPath = result.channel_ + ".lock";
+    lock.Reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (lock.get() < 0) {
+        result.error_ = "cannot open " + lockPath + ": " + std::strerror(errno);
         return result;
     }
-    if (::flock(impl->lock.get(), LOCK_EX | LOCK_NB) == 0) {
-        impl->state = State::Owner;
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+        result.state_ = State::Owner;
     } else if (errno == EWOULDBLOCK) {
-        impl->state = State::OtherInstance;
-        impl->lock.Close();
+        result.state_ = State::OtherInstance;
+        lock.Close();
     } else {
-        impl->error = "cannot lock " + lockPath + ": " + std::strerror(errno);
-        impl->lock.Close();
+        result.error_ = "cannot lock " + lockPath + ": " + std::strerror(errno);
+        lock.Close();
     }
     return result;
 }
-
-InstanceLock::State InstanceLock::state() const { return impl_->state; }
-
-const std::string& InstanceLock::channelName() const { return impl_->channel; }
-
-const std::string& InstanceLock::error() const { return impl_->error; }
 
 bool PeerIsSameUser(std::intptr_t descriptor) {
     ucred peer{};

@@ -1,13 +1,11 @@
 #include "platform/paths.h"
 
-#include "atomicfile.h"
+#include "files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -16,46 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "AsciiText.h"
+
 namespace platform {
-
-namespace {
-
-class DirHandle {
-public:
-    explicit DirHandle(DIR* dir) : dir_(dir) {}
-    DirHandle(const DirHandle&) = delete;
-    DirHandle& operator=(const DirHandle&) = delete;
-    ~DirHandle() {
-        if (dir_ != nullptr) ::closedir(dir_);
-    }
-    DIR* get() const { return dir_; }
-
-private:
-    DIR* dir_;
-};
-
-std::string ParentFolder(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) {
-                   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
-}
-
-}  // namespace
 
 char PathSeparator() { return '/'; }
 
@@ -76,7 +37,9 @@ std::string ExecutableFolder() {
     }
 }
 
-bool FileExists(const std::string& path) { return !path.empty() && IsRegularFile(ResolveExistingPath(path)); }
+bool FileExists(const std::string& path) {
+    return !path.empty() && posix::IsRegularFile(ResolveExistingPath(path));
+}
 
 bool PathExists(const std::string& path) {
     struct stat st {};
@@ -110,35 +73,30 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
 
 namespace {
 
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The entry of the folder at path (a folder or a regular file, as asked) whose name equals path's last
 // component but for letter case; folders on the way are matched the same way.
 std::optional<std::string> ResolveIgnoringCase(const std::string& path, bool wantFolder) {
-    if (wantFolder ? IsFolder(path) : PathExists(path)) return path;
+    if (wantFolder ? posix::IsDirectory(path) : PathExists(path)) return path;
     const auto slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
-    std::string folder = slash == std::string::npos ? std::string(".") : ParentFolder(path);
-    if (slash != std::string::npos && slash != 0 && !IsFolder(folder)) {
+    std::string folder = slash == std::string::npos ? std::string(".") : posix::ParentFolder(path);
+    if (slash != std::string::npos && slash != 0 && !posix::IsDirectory(folder)) {
         std::optional<std::string> resolved = ResolveIgnoringCase(folder, true);
         if (!resolved) return std::nullopt;
         folder = *resolved;
     }
-    DirHandle dir(::opendir(folder.c_str()));
+    const posix::DirHandle dir(folder);
     if (dir.get() == nullptr) return std::nullopt;
     // Several spellings may exist side by side here; take the first by byte order so the choice is stable.
     std::optional<std::string> best;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view candidate(entry->d_name);
-        if (!EqualIgnoringAsciiCase(candidate, name)) continue;
+        if (!velquist::EqualsIgnoreAsciiCase(candidate, name)) continue;
         const std::string full = slash == std::string::npos ? std::string(candidate)
                                  : folder == "/"            ? "/" + std::string(candidate)
                                                             : folder + "/" + std::string(candidate);
-        if (!(wantFolder ? IsFolder(full) : IsRegularFile(full))) continue;
+        if (!(wantFolder ? posix::IsDirectory(full) : posix::IsRegularFile(full))) continue;
         if (!best || full < *best) best = full;
     }
     return best;
@@ -163,10 +121,10 @@ std::string UserSettingsFolder() {
 
 bool MakeFolders(const std::string& path) {
     if (path.empty()) return false;
-    if (IsFolder(path)) return true;
-    const std::string parent = ParentFolder(path);
-    if (parent != path && !IsFolder(parent) && !MakeFolders(parent)) return false;
-    return ::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && IsFolder(path));
+    if (posix::IsDirectory(path)) return true;
+    const std::string parent = posix::ParentFolder(path);
+    if (parent != path && !posix::IsDirectory(parent) && !MakeFolders(parent)) return false;
+    return ::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && posix::IsDirectory(path));
 }
 
 std::string LastErrorText() { return std::strerror(errno); }

@@ -1,5 +1,4 @@
 // Processes through /proc and pidfds.
-#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -9,9 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "AsciiText.h"
+#include "files.h"
 #include "platform/process.h"
 
 #ifndef SYS_pidfd_open
@@ -74,7 +78,7 @@ struct ProcessSnapshot::Impl {
     }
 };
 
-ProcessSnapshot::ProcessSnapshot(Impl* impl) : impl_(impl) {}
+ProcessSnapshot::ProcessSnapshot(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 ProcessSnapshot::ProcessSnapshot(ProcessSnapshot&&) noexcept = default;
 
@@ -83,20 +87,19 @@ ProcessSnapshot& ProcessSnapshot::operator=(ProcessSnapshot&&) noexcept = defaul
 ProcessSnapshot::~ProcessSnapshot() = default;
 
 std::optional<ProcessSnapshot> ProcessSnapshot::Take() {
-    DIR* dir = ::opendir("/proc");
-    if (!dir) return std::nullopt;
-    auto* impl = new Impl;
-    while (const dirent* e = ::readdir(dir)) {
-        std::string_view name(e->d_name);
+    const posix::DirHandle dir("/proc");
+    if (dir.get() == nullptr) return std::nullopt;
+    auto impl = std::make_unique<Impl>();
+    while (const dirent* e = ::readdir(dir.get())) {
+        const std::string_view name(e->d_name);
         if (name.empty() || name.size() > 10 ||
             !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
-        unsigned long long pid = std::stoull(std::string(name));
-        if (pid > 0 && pid <= 0xFFFFFFFFull) impl->pids.push_back(static_cast<std::uint32_t>(pid));
+        if (const std::optional<std::int64_t> pid = velquist::ParseInteger(name, 1, 0xFFFFFFFF))
+            impl->pids.push_back(static_cast<std::uint32_t>(*pid));
     }
-    ::closedir(dir);
     std::sort(impl->pids.begin(), impl->pids.end());
-    return ProcessSnapshot(impl);
+    return ProcessSnapshot(std::move(impl));
 }
 
 bool ProcessSnapshot::First(ProcessEntry& entry) {

@@ -11,10 +11,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
+#include "AsciiText.h"
 #include "desktopentry.h"
+#include "files.h"
 #include "platform/registry.h"
 
 namespace platform {
@@ -56,17 +61,14 @@ struct RegistryKey::Impl {
     std::string ValueFile(std::string_view valueName) const {
         std::string wanted = std::string(valueName) + ".desktop";
         std::string exact = folder + "/" + wanted;
-        if (desktop::IsRegularFile(exact)) return exact;
-        if (DIR* dir = ::opendir(folder.c_str())) {
-            std::string found;
-            while (const dirent* e = ::readdir(dir)) {
-                if (desktop::EqualsIgnoreCase(e->d_name, wanted)) {
-                    found = folder + "/" + e->d_name;
-                    break;
-                }
+        if (posix::IsRegularFile(exact)) return exact;
+        const posix::DirHandle dir(folder);
+        if (dir.get() == nullptr) return exact;
+        while (const dirent* e = ::readdir(dir.get())) {
+            if (velquist::EqualsIgnoreAsciiCase(e->d_name, wanted)) {
+                const std::string found = folder + "/" + e->d_name;
+                return posix::IsRegularFile(found) ? found : exact;
             }
-            ::closedir(dir);
-            if (!found.empty() && desktop::IsRegularFile(found)) return found;
         }
         return exact;
     }
@@ -75,11 +77,11 @@ struct RegistryKey::Impl {
         if (!UsableValueName(valueName) || !desktop::EnsureLastLevel(folder)) return false;
         std::string content =
             "[Desktop Entry]\nType=Application\nName=" + desktop::EscapeValue(valueName) + "\n" + body;
-        return desktop::WriteFileAtomically(ValueFile(valueName), content, 0644);
+        return desktop::ReplaceFileIfChanged(ValueFile(valueName), content, 0644);
     }
 };
 
-RegistryKey::RegistryKey(Impl* impl) : impl_(impl) {}
+RegistryKey::RegistryKey(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 
@@ -88,17 +90,19 @@ RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
 RegistryKey::~RegistryKey() = default;
 
 std::optional<RegistryKey> RegistryKey::Open(RootKey root, std::string_view subKey) {
-    if (!desktop::EqualsIgnoreCase(subKey, kRunKey)) return std::nullopt;
+    if (!velquist::EqualsIgnoreAsciiCase(subKey, kRunKey)) return std::nullopt;
     std::string folder = AutostartFolder(root);
     if (folder.empty()) return std::nullopt;
     // Full access: the folder (or, while it does not exist yet, its parent) must be writable.
     std::string parent = std::filesystem::path(folder).parent_path().string();
-    if (desktop::IsDirectory(folder)) {
+    if (posix::IsDirectory(folder)) {
         if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::nullopt;
-    } else if (!desktop::IsDirectory(parent) || ::access(parent.c_str(), W_OK | X_OK) != 0) {
+    } else if (!posix::IsDirectory(parent) || ::access(parent.c_str(), W_OK | X_OK) != 0) {
         return std::nullopt;
     }
-    return RegistryKey(new Impl{std::move(folder)});
+    auto impl = std::make_unique<Impl>();
+    impl->folder = std::move(folder);
+    return RegistryKey(std::move(impl));
 }
 
 bool RegistryKey::SetString(std::string_view valueName, std::string_view data) {
@@ -139,7 +143,7 @@ std::optional<std::string> RegistryKey::GetString(std::string_view valueName) co
 bool RegistryKey::DeleteValue(std::string_view valueName) {
     if (!impl_ || !UsableValueName(valueName)) return false;
     std::string file = impl_->ValueFile(valueName);
-    if (!desktop::IsRegularFile(file)) return false;
+    if (!posix::IsRegularFile(file)) return false;
     return ::unlink(file.c_str()) == 0;
 }
 

@@ -7,11 +7,14 @@
 // A shared (not private) shortcut goes to the first $XDG_DATA_DIRS / $XDG_CONFIG_DIRS folder instead; the
 // desktop is always the user's. The desktop folder must exist; the applications and autostart folders are
 // created when their parent exists, as desktops do on first use.
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <vector>
 
+#include "AsciiText.h"
 #include "desktopentry.h"
+#include "files.h"
 #include "platform/paths.h"
 #include "platform/shelllink.h"
 
@@ -54,7 +57,7 @@ std::string UserDesktopFolder() {
             return {};
         }
         while (value.size() > 1 && value.back() == '/') value.pop_back();
-        return (value != home && desktop::IsDirectory(value)) ? value : std::string();
+        return (value != home && posix::IsDirectory(value)) ? value : std::string();
     }
     return {};
 }
@@ -77,17 +80,17 @@ std::string ResolveFolder(const std::string& folder, bool isPrivate) {
     if (parts.empty() || (parts.size() == 1 && parts[0] == "..")) {
         return desktop::EnsureLastLevel(applications) ? applications : std::string();
     }
-    if (parts.size() == 1 && (parts[0] == "启动" || desktop::EqualsIgnoreCase(parts[0], "Startup"))) {
+    if (parts.size() == 1 && (parts[0] == "启动" || velquist::EqualsIgnoreAsciiCase(parts[0], "Startup"))) {
         return desktop::EnsureLastLevel(autostart) ? autostart : std::string();
     }
     if (parts.size() == 3 && parts[0] == ".." && parts[1] == ".." && PlainName(parts[2])) {
         // Either name of the desktop means the user's desktop folder where the user has set one.
-        if (parts[2] == "桌面" || desktop::EqualsIgnoreCase(parts[2], "Desktop")) {
+        if (parts[2] == "桌面" || velquist::EqualsIgnoreAsciiCase(parts[2], "Desktop")) {
             if (std::string own = UserDesktopFolder(); !own.empty()) return own;
         }
         std::string home = desktop::HomeFolder();
         std::string path = home + "/" + parts[2];
-        return (!home.empty() && desktop::IsDirectory(path)) ? path : std::string();
+        return (!home.empty() && posix::IsDirectory(path)) ? path : std::string();
     }
     // A folder of its own inside Programs: an existing subfolder of the applications folder.
     std::string path = applications;
@@ -95,7 +98,7 @@ std::string ResolveFolder(const std::string& folder, bool isPrivate) {
         if (!PlainName(p)) return {};
         path += "/" + p;
     }
-    return desktop::IsDirectory(path) ? path : std::string();
+    return posix::IsDirectory(path) ? path : std::string();
 }
 
 // An icon beside the program: "<name>.png" / ".svg" with the program's own name (in any letter case), or
@@ -106,7 +109,7 @@ std::string IconFor(const std::string& program) {
     std::string stem = p.stem().string();
     for (const std::string& candidate :
          {folder + "/" + stem + ".png", folder + "/" + stem + ".svg", folder + "/icon.png"}) {
-        if (std::string found = ResolveExistingPath(candidate); desktop::IsRegularFile(found)) return found;
+        if (std::string found = ResolveExistingPath(candidate); posix::IsRegularFile(found)) return found;
     }
     return {};
 }
@@ -116,7 +119,7 @@ std::string IconFor(const std::string& program) {
 std::int32_t fCreateShellLink(const std::string& folder, const std::string& linkName,
                               const std::string& targetPath, const std::string& arguments, bool isPrivate,
                               const std::string& parent) {
-    if (!desktop::EqualsIgnoreCase(parent, "$(Programs)")) return 0;
+    if (!velquist::EqualsIgnoreAsciiCase(parent, "$(Programs)")) return 0;
     if (!PlainName(linkName) || linkName == "." || targetPath.empty()) return 0;
     std::string where = ResolveFolder(folder, isPrivate);
     if (where.empty()) return 0;
@@ -137,7 +140,7 @@ std::int32_t fCreateShellLink(const std::string& folder, const std::string& link
         content += "Icon=" + desktop::EscapeValue(icon) + "\n";
     content += "Terminal=false\nCategories=Network;\n";
 
-    return desktop::WriteFileAtomically(where + "/" + linkName + ".desktop", content, 0755) ? 1 : 0;
+    return desktop::ReplaceFileIfChanged(where + "/" + linkName + ".desktop", content, 0755) ? 1 : 0;
 }
 
 }  // namespace platform

@@ -7,32 +7,17 @@
 
 #include <vector>
 
+#include "handle.h"
+
 namespace platform {
 
 namespace {
-
-// Owns a kernel handle; closed when it goes.
-class Handle {
-public:
-    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { Reset(); }
-    HANDLE get() const { return handle_; }
-    void Reset(HANDLE handle = nullptr) {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-        handle_ = handle;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 // The token user of a process, or empty.
 std::vector<BYTE> TokenUserOf(HANDLE process) {
     HANDLE raw = nullptr;
     if (!OpenProcessToken(process, TOKEN_QUERY, &raw)) return {};
-    Handle token(raw);
+    win::Handle token(raw);
     DWORD size = 0;
     GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
     std::vector<BYTE> buffer(size);
@@ -53,43 +38,34 @@ std::string UserSidText() {
 }  // namespace
 
 struct InstanceLock::Impl {
-    State state = State::Unavailable;
-    std::string channel;
-    std::string error;
-    Handle mutex;
+    win::Handle mutex;
 };
 
-InstanceLock::InstanceLock(Impl* impl) : impl_(impl) {}
+InstanceLock::InstanceLock(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 InstanceLock::InstanceLock(InstanceLock&&) noexcept = default;
 InstanceLock& InstanceLock::operator=(InstanceLock&&) noexcept = default;
 InstanceLock::~InstanceLock() = default;
 
 InstanceLock InstanceLock::Acquire(const std::string& key) {
-    auto* impl = new Impl;
-    InstanceLock result(impl);
+    InstanceLock result(std::make_unique<Impl>());
+    win::Handle& mutex = result.impl_->mutex;
     DWORD session = 0;
     ProcessIdToSessionId(GetCurrentProcessId(), &session);
-    impl->channel = key + "-" + UserSidText() + "-s" + std::to_string(session);
+    result.channel_ = key + "-" + UserSidText() + "-s" + std::to_string(session);
     // "Local\" is the session's own namespace; the user's SID in the name keeps other users apart.
-    const std::string mutexName = "Local\\" + impl->channel;
-    impl->mutex.Reset(CreateMutexA(nullptr, FALSE, mutexName.c_str()));
+    const std::string mutexName = "Local\\" + result.channel_;
+    mutex.Reset(CreateMutexA(nullptr, FALSE, mutexName.c_str()));
     const DWORD error = GetLastError();
-    if (impl->mutex.get() == nullptr) {
-        impl->error = "cannot create the mutex " + mutexName + ": error " + std::to_string(error);
+    if (mutex.get() == nullptr) {
+        result.error_ = "cannot create the mutex " + mutexName + ": error " + std::to_string(error);
     } else if (error == ERROR_ALREADY_EXISTS) {
-        impl->state = State::OtherInstance;
-        impl->mutex.Reset();
+        result.state_ = State::OtherInstance;
+        mutex.Reset();
     } else {
-        impl->state = State::Owner;
+        result.state_ = State::Owner;
     }
     return result;
 }
-
-InstanceLock::State InstanceLock::state() const { return impl_->state; }
-
-const std::string& InstanceLock::channelName() const { return impl_->channel; }
-
-const std::string& InstanceLock::error() const { return impl_->error; }
 
 bool PeerIsSameUser(std::intptr_t descriptor) {
     // The end that is not this process: the server for a client, the client for the server.
@@ -97,7 +73,7 @@ bool PeerIsSameUser(std::intptr_t descriptor) {
     ULONG pid = 0;
     if (!GetNamedPipeServerProcessId(pipe, &pid)) return false;
     if (pid == GetCurrentProcessId() && !GetNamedPipeClientProcessId(pipe, &pid)) return false;
-    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    win::Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (process.get() == nullptr) return false;
     std::vector<BYTE> peer = TokenUserOf(process.get());
     std::vector<BYTE> self = TokenUserOf(GetCurrentProcess());

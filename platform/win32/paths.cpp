@@ -8,28 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "handle.h"
+#include "platform/win32/textconv.h"
+
 namespace platform {
 
 namespace {
-
-// Owns a handle from CreateFileW; closed when it goes.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { Close(); }
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    bool Close() {
-        const HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
-        return handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 class FindHandle {
 public:
@@ -45,28 +29,8 @@ private:
     HANDLE handle_;
 };
 
-std::wstring Widen(std::string_view text, UINT codePage) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
-    return wide;
-}
-
-std::string Narrow(std::wstring_view wide, UINT codePage) {
-    if (wide.empty()) return {};
-    const int size = static_cast<int>(wide.size());
-    const int length = WideCharToMultiByte(codePage, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return {};
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(codePage, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
-    return text;
-}
-
 // Our paths are UTF-8; the W-form calls take UTF-16.
-std::wstring WidePath(const std::string& path) { return Widen(path, CP_UTF8); }
+std::wstring WidePath(const std::string& path) { return win::Widen(path); }
 
 std::wstring ParentFolder(const std::wstring& path) {
     const auto slash = path.find_last_of(L"\\/");
@@ -99,7 +63,7 @@ std::string ExecutableFolder() {
             std::wstring path(buffer.data(), length);
             const auto slash = path.find_last_of(L"\\/");
             if (slash == std::wstring::npos) return {};
-            return Narrow(std::wstring_view(path).substr(0, slash), CP_UTF8);
+            return win::Narrow(std::wstring_view(path).substr(0, slash));
         }
         buffer.resize(buffer.size() * 2);
     }
@@ -123,9 +87,9 @@ bool PathExists(const std::string& path) {
 bool MakeFolder(const std::string& path) { return CreateDirectoryW(WidePath(path).c_str(), nullptr) != 0; }
 
 std::optional<std::string> ReadFileBytes(const std::string& path) {
-    FileHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    win::Handle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return std::nullopt;
     std::string bytes;
     char chunk[65536];
@@ -152,8 +116,8 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
 
     bool ok = false;
     {
-        FileHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, TRUNCATE_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        win::Handle file(CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, TRUNCATE_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         // While it is written the file is marked for deletion, so that a process that dies meanwhile
         // leaves nothing behind; the mark goes once the content is complete and flushed.
         FILE_DISPOSITION_INFO dispose{TRUE};
@@ -210,7 +174,7 @@ bool FolderAcceptsNewFiles(const std::string& folder) {
 std::string UserSettingsFolder() {
     wchar_t path[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-    return Narrow(path, CP_UTF8);
+    return win::Narrow(path);
 }
 
 bool MakeFolders(const std::string& path) {
@@ -232,15 +196,15 @@ std::string LastErrorText() {
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
         error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message = length > 0 ? Narrow(std::wstring_view(text, length), CP_UTF8) : std::string();
+    std::string message = length > 0 ? win::Narrow(std::wstring_view(text, length)) : std::string();
     if (text != nullptr) LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
         message.pop_back();
     return "error " + std::to_string(error) + (message.empty() ? "" : ": " + message);
 }
 
-std::string Utf8ToAnsi(std::string_view utf8) { return Narrow(Widen(utf8, CP_UTF8), CP_ACP); }
+std::string Utf8ToAnsi(std::string_view utf8) { return win::ToAnsi(utf8); }
 
-std::string AnsiToUtf8(std::string_view ansi) { return Narrow(Widen(ansi, CP_ACP), CP_UTF8); }
+std::string AnsiToUtf8(std::string_view ansi) { return win::FromAnsi(ansi); }
 
 }  // namespace platform

@@ -7,8 +7,10 @@
 // clang-format on
 
 #include <cstring>
+#include <memory>
 
-#include "textconv.h"
+#include "handle.h"
+#include "platform/win32/textconv.h"
 
 // The ANSI process record: 296 bytes in a 32-bit program, 304 in a 64-bit one (its heap id is pointer
 // sized); dwSize always carries this build's own size.
@@ -23,19 +25,21 @@ HANDLE AsHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 }  // namespace
 
 struct ProcessSnapshot::Impl {
-    HANDLE snapshot = INVALID_HANDLE_VALUE;
-    ~Impl() {
-        if (snapshot != INVALID_HANDLE_VALUE) ::CloseHandle(snapshot);
-    }
-    static void Fill(const PROCESSENTRY32& record, ProcessEntry& entry) {
+    win::Handle snapshot;
+    // One step through the snapshot (Process32First or Process32Next); false when there is no entry.
+    bool Read(BOOL(WINAPI* step)(HANDLE, PROCESSENTRY32*), ProcessEntry& entry) const {
+        PROCESSENTRY32 record{};
+        record.dwSize = sizeof record;
+        if (!step(snapshot.get(), &record)) return false;
         entry.pid = record.th32ProcessID;
         // The characters before the first zero of the 260-byte field.
         std::size_t length = strnlen(record.szExeFile, sizeof record.szExeFile);
         entry.exeName = win::FromAnsi(std::string_view(record.szExeFile, length));
+        return true;
     }
 };
 
-ProcessSnapshot::ProcessSnapshot(Impl* impl) : impl_(impl) {}
+ProcessSnapshot::ProcessSnapshot(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 ProcessSnapshot::ProcessSnapshot(ProcessSnapshot&&) noexcept = default;
 
@@ -46,26 +50,14 @@ ProcessSnapshot::~ProcessSnapshot() = default;
 std::optional<ProcessSnapshot> ProcessSnapshot::Take() {
     HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
-    return ProcessSnapshot(new Impl{snapshot});
+    auto impl = std::make_unique<Impl>();
+    impl->snapshot.Reset(snapshot);
+    return ProcessSnapshot(std::move(impl));
 }
 
-bool ProcessSnapshot::First(ProcessEntry& entry) {
-    if (!impl_) return false;
-    PROCESSENTRY32 record{};
-    record.dwSize = sizeof record;
-    if (!::Process32First(impl_->snapshot, &record)) return false;
-    Impl::Fill(record, entry);
-    return true;
-}
+bool ProcessSnapshot::First(ProcessEntry& entry) { return impl_ && impl_->Read(&::Process32First, entry); }
 
-bool ProcessSnapshot::Next(ProcessEntry& entry) {
-    if (!impl_) return false;
-    PROCESSENTRY32 record{};
-    record.dwSize = sizeof record;
-    if (!::Process32Next(impl_->snapshot, &record)) return false;
-    Impl::Fill(record, entry);
-    return true;
-}
+bool ProcessSnapshot::Next(ProcessEntry& entry) { return impl_ && impl_->Read(&::Process32Next, entry); }
 
 ProcessHandle ProcessHandle::OpenForTerminate(std::uint32_t pid) {
     ProcessHandle h;

@@ -3,9 +3,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
-#include "textconv.h"
+#include "platform/win32/textconv.h"
 
 namespace platform {
 
@@ -32,7 +33,7 @@ HKEY RootHandle(RootKey root) {
 
 }  // namespace
 
-RegistryKey::RegistryKey(Impl* impl) : impl_(impl) {}
+RegistryKey::RegistryKey(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 
@@ -46,7 +47,9 @@ std::optional<RegistryKey> RegistryKey::Open(RootKey root, std::string_view subK
     HKEY key = nullptr;
     if (::RegOpenKeyExA(parent, win::ToAnsi(subKey).c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
         return std::nullopt;
-    return RegistryKey(new Impl{key});
+    auto impl = std::make_unique<Impl>();
+    impl->key = key;
+    return RegistryKey(std::move(impl));
 }
 
 bool RegistryKey::SetString(std::string_view valueName, std::string_view data) {

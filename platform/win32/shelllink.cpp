@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "textconv.h"
+#include "platform/win32/textconv.h"
 
 namespace platform {
 

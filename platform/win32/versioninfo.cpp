@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "textconv.h"
+#include "platform/win32/textconv.h"
 
 namespace platform {
 

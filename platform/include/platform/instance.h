@@ -31,14 +31,19 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
     ~InstanceLock();
 
-    State state() const;
+    State state() const { return state_; }
     // The name a local server listens on and a local socket connects to (a socket path, a pipe name).
-    const std::string& channelName() const;
-    const std::string& error() const;
+    const std::string& channelName() const { return channel_; }
+    const std::string& error() const { return error_; }
 
 private:
+    // The system's mark (the locked file, the mutex), held while the object lives.
     struct Impl;
-    explicit InstanceLock(Impl* impl);
+    explicit InstanceLock(std::unique_ptr<Impl> impl);
+
+    State state_ = State::Unavailable;
+    std::string channel_;
+    std::string error_;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -33,7 +33,7 @@ public:
 
 private:
     struct Impl;
-    explicit ProcessSnapshot(Impl* impl);
+    explicit ProcessSnapshot(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -43,7 +43,7 @@ public:
 
 private:
     struct Impl;
-    explicit RegistryKey(Impl* impl);
+    explicit RegistryKey(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 

@@ -3,6 +3,7 @@
 
 #include "RunValue.h"
 #include "platform/registry.h"
+#include "platform/win32/textconv.h"
 #include "support.h"
 
 // The module's type numbers.
@@ -20,16 +21,6 @@ using velquist::SetRegValue;
 namespace {
 
 std::wstring Wide(const std::string& utf8) { return ostest::U8(utf8).wstring(); }
-
-std::string Ansi(const std::string& utf8) {
-    std::wstring w = Wide(utf8);
-    if (w.empty()) return {};
-    int n =
-        ::WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 class RegistryWindows : public ::testing::Test {
 protected:
@@ -85,7 +76,7 @@ TEST_F(RegistryWindows, TextIsStoredAsAnsiBytesWithoutTerminatingZero) {
         EXPECT_EQ(raw->first, static_cast<DWORD>(REG_SZ));
         std::string bytes = raw->second;
         if (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();  // the A-form read may add one
-        EXPECT_EQ(bytes, Ansi(text));
+        EXPECT_EQ(bytes, platform::win::ToAnsi(text));
         // The call is given the text's length without a terminating zero; the system itself adds one when
         // the byte after the counted data is a zero, as it is here. Nothing else may be stored.
         std::wstring stored = StoredWide(L"Velquist");

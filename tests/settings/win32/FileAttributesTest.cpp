@@ -7,23 +7,16 @@
 #include "ConfigFile.h"
 #include "TempFolder.h"
 #include "platform/paths.h"
+#include "platform/win32/textconv.h"
 
 namespace {
 
-std::wstring Wide(const std::string& text) {
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
-DWORD Attributes(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()); }
+DWORD Attributes(const std::string& path) { return GetFileAttributesW(platform::win::Widen(path).c_str()); }
 
 // Sets attributes, or skips the test where the file system cannot keep them (Wine on some Linux folders).
 bool SetAttributesOrSkip(const std::string& path, DWORD attributes) {
     constexpr DWORD kChecked = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
-    if (!SetFileAttributesW(Wide(path).c_str(), attributes)) return false;
+    if (!SetFileAttributesW(platform::win::Widen(path).c_str(), attributes)) return false;
     const DWORD now = Attributes(path);
     return now != INVALID_FILE_ATTRIBUTES && (now & kChecked) == (attributes & kChecked);
 }
@@ -92,7 +85,7 @@ TEST(Win32WriteIni, ReadOnlyFileIsNotReplaced) {
     velquist::WriteIni("CONFIG", "Startup", "0", file);
     EXPECT_EQ(velquist::ReadIni("CONFIG", "Startup", file), "1");
     EXPECT_EQ(folder.EntryCount(), 1) << "no temporary file left behind";
-    SetFileAttributesW(Wide(file).c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(platform::win::Widen(file).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

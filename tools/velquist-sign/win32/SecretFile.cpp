@@ -7,17 +7,11 @@
 
 #include <string>
 
+#include "platform/win32/textconv.h"
+
 namespace signer {
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
 
 std::string Describe(const std::string& path, DWORD code) {
     return path + ": " +
@@ -35,7 +29,7 @@ bool WriteNewSecretFile(const std::string& path, const std::string& content, std
         return false;
     }
     SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
-    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
+    HANDLE file = CreateFileW(platform::win::Widen(path).c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     const DWORD createError = GetLastError();
     LocalFree(descriptor);
@@ -51,7 +45,7 @@ bool WriteNewSecretFile(const std::string& path, const std::string& content, std
     ok = CloseHandle(file) && ok;
     if (!ok) {
         *error = Describe(path, writeError);
-        DeleteFileW(Wide(path).c_str());
+        DeleteFileW(platform::win::Widen(path).c_str());
     }
     return ok;
 }

@@ -1,6 +1,5 @@
-#include "atomicfile.h"
+#include "files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,16 +11,11 @@
 #include <ctime>
 #include <random>
 
+#include "AsciiText.h"
+
 namespace platform::posix {
 
 namespace {
-
-std::string ParentOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 std::string NameOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -75,8 +69,9 @@ bool IsAlnum(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' 
 
 bool ProcessIsGone(std::string_view pidText) {
     if (pidText.size() > 9) return true;
-    const pid_t pid = static_cast<pid_t>(std::strtol(std::string(pidText).c_str(), nullptr, 10));
-    return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+    // No number, or 0 (which kill() takes for the whole process group), names no writer that is gone.
+    const std::optional<std::int64_t> pid = velquist::ParseInteger(pidText, 1, 999'999'999);
+    return pid && *pid != ::getpid() && ::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH;
 }
 
 // Whether entry is a temporary name of ours for file whose writer can no longer finish it.
@@ -108,19 +103,35 @@ bool IsStaleTemporary(const std::string& folder, std::string_view entry, const s
 }
 
 void RemoveStaleTemporaries(const std::string& folder, const std::string& file) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return;
+    const DirHandle dir(folder);
+    if (dir.get() == nullptr) return;
     std::string stale;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         if (IsStaleTemporary(folder, entry->d_name, file)) {
             stale = folder + "/" + entry->d_name;
             ::unlink(stale.c_str());
         }
     }
-    ::closedir(dir);
 }
 
 }  // namespace
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ParentFolder(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
 
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::optional<mode_t> mode) {
     if (path.empty()) {
@@ -146,7 +157,7 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::optional<
         return false;
     }
 
-    const std::string folder = ParentOf(target);
+    const std::string folder = ParentFolder(target);
     const std::string name = NameOf(target);
     RemoveStaleTemporaries(folder, name);
     const std::string tempPrefix = folder + "/." + name + "." + std::to_string(::getpid()) + ".";

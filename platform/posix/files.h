@@ -1,6 +1,8 @@
 #pragma once
-// File helpers shared by the posix implementation: a descriptor owner and the one writer that replaces a
-// file in a single step (config.ini, autostart entries and shortcuts all go through it).
+// File helpers shared by the posix implementation: descriptor and directory owners, the kind of a path, and
+// the one writer that replaces a file in a single step (config.ini, autostart entries and shortcuts all go
+// through it).
+#include <dirent.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -35,11 +37,34 @@ private:
     int fd_;
 };
 
+// An open directory stream (null when opendir failed); closed when it goes out of scope.
+class DirHandle {
+public:
+    explicit DirHandle(const std::string& folder) : dir_(::opendir(folder.c_str())) {}
+    DirHandle(const DirHandle&) = delete;
+    DirHandle& operator=(const DirHandle&) = delete;
+    ~DirHandle() {
+        if (dir_ != nullptr) ::closedir(dir_);
+    }
+    DIR* get() const { return dir_; }
+
+private:
+    DIR* dir_;
+};
+
+// True when path names a regular file, or a folder, following links.
+bool IsRegularFile(const std::string& path);
+bool IsDirectory(const std::string& path);
+
+// The folder part of path: "." without a slash, "/" for a name in the root.
+std::string ParentFolder(const std::string& path);
+
 // Replaces the file at path with bytes in one step. The content is written to an unnamed file where the
 // file system has them and gets a name (".<file>.<pid>.<random>") only for the rename over the old file;
 // such names left by a process that died in between, and those of earlier versions, are removed at the
-// next write of the same file. An existing file keeps its mode unless mode is given; a file without any
-// write permission is refused, as a read-only file is on Windows. errno tells why on false.
+// next write of the same file. The folder is synced after the rename. An existing file keeps its mode
+// unless mode is given; a file without any write permission is refused, as a read-only file is on
+// Windows. errno tells why on false.
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::optional<mode_t> mode);
 
 // True when a new file can be made in folder right now (made and removed again without a trace).

@@ -1,0 +1,33 @@
+#pragma once
+// The owner of a kernel handle (file, mutex, token, process, snapshot) in the win32 implementation. Internal
+// to it.
+#include <windows.h>
+
+namespace platform::win {
+
+// Closes the handle when it goes; null and INVALID_HANDLE_VALUE both stand for no handle, as the calls
+// that make one use either for a failure.
+class Handle {
+public:
+    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { Close(); }
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    void Reset(HANDLE handle = nullptr) {
+        Close();
+        handle_ = handle;
+    }
+    // Closes now and reports whether the close succeeded (true when there was nothing to close).
+    bool Close() {
+        const HANDLE handle = handle_;
+        handle_ = nullptr;
+        return handle == nullptr || handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+}  // namespace platform::win
