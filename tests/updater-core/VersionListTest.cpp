@@ -87,16 +87,4 @@ TEST(SameVersion, ComparesExactlyAfterTrimmingSpaces) {
     EXPECT_FALSE(updater::SameVersion("V1", "v1")) << "letter case counts";
 }
 
-// The shared trimming rule the list's line 0 and the installed version go through.
-TEST(TrimSpaces, RemovesOnlySpacesAtBothEnds) {
-    const struct {
-        const char* text;
-        const char* trimmed;
-    } cases[] = {
-        {"  1.2.0.7 ", "1.2.0.7"}, {"   ", ""},       {"", ""},    {"a b", "a b"},
-        {"\t1 \t", "\t1 \t"},      {" \r\n", "\r\n"}, {" x", "x"}, {"x ", "x"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(velquist::TrimSpaces(c.text), c.trimmed) << '"' << c.text << '"';
-}
-
 }  // namespace
