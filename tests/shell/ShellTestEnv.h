@@ -20,9 +20,9 @@ QString machineAutostartFolder();
 // Writes bytes to a file, replacing it.
 void writeFile(const QString& path, const QByteArray& bytes);
 
-// Calls open, which shows a modal dialog and returns once it is closed; meanwhile runs action on the
-// dialog once it is the active modal window, and rejects it if action left it open (a failed check returns
-// early: the modal dialog never stays waiting). True when action ran.
+// Calls open, which shows a modal dialog and returns once it is closed; meanwhile hands the active modal
+// dialog to action, which answers whether it was the dialog it waits for, and rejects that dialog if action
+// left it open (a failed check returns early: the modal dialog never stays waiting). True when it was.
 bool withModalDialog(const std::function<void()>& open, const std::function<bool(QDialog&)>& action);
 
 // The same for a dialog of one class: action runs only when the modal window is a Dialog.
