@@ -1,5 +1,6 @@
 # Shared by the end-to-end scripts: a private X display with a window manager (and optionally a tray
-# host), temporary HOME and XDG folders, and clean-up of everything started.
+# host), temporary HOME and XDG folders, program folders copied from the build, and clean-up of everything
+# started.
 #   source tests/lib/xsession.sh; xsession_start [--tray]; ...; (clean-up runs on exit)
 
 xsession_pids=()
@@ -10,6 +11,15 @@ xsession_cleanup() {
     for pid in "${xsession_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${xsession_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     [ -n "$xsession_tmp" ] && rm -rf "$xsession_tmp"
+}
+
+# Lays out a program folder at dir (made as needed): the client from the build's program folder built and,
+# unless --no-skin, its skin.
+xsession_program_folder() {
+    local built=$1 dir=$2
+    mkdir -p "$dir"
+    cp "$built/Velquist" "$dir/"
+    [ "${3:-}" = "--no-skin" ] || cp -r "$built/Skin" "$dir/"
 }
 
 # Background a process and have it stopped at exit.

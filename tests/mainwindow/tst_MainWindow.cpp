@@ -10,10 +10,10 @@
 
 #include "ClientState.h"
 #include "FixtureSkin.h"
+#include "GuiTestEnvironment.h"
 #include "MainWindow.h"
 #include "MainWindowHooks.h"
 #include "ProgramFolder.h"
-#include "TestEnvironment.h"
 #include "Twips.h"
 #include "WebBrowser.h"
 #include "velquist/BuildConfig.h"
@@ -106,7 +106,7 @@ private:
     std::unique_ptr<MainWindow> window_;
 };
 
-void MainWindowTest::initTestCase() { velquist::test::QuietPlatformWarnings(); }
+void MainWindowTest::initTestCase() { velquist::test::quietPlatformWarnings(); }
 
 void MainWindowTest::init() {
     program_ = std::make_unique<QTemporaryDir>();
@@ -689,16 +689,6 @@ void MainWindowTest::timerOpensTheNotificationOnce() {
     QCOMPARE(hooks_.calls.count(QStringLiteral("openNotification")), 1);
 }
 
-int main(int argc, char** argv) {
-    velquist::test::PrepareEnvironment();
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        MainWindowTest test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    velquist::test::RemoveEnvironment();
-    return result;
-}
+VQ_GUI_TEST_MAIN(MainWindowTest, velquist::test::Platform::OffscreenUnlessChosen, nullptr)
 
 #include "tst_MainWindow.moc"

@@ -7,7 +7,7 @@
 #include <QWebEngineView>
 #include <QtTest>
 
-#include "TestEnvironment.h"
+#include "GuiTestEnvironment.h"
 #include "WebBrowser.h"
 
 using namespace velquist;
@@ -88,17 +88,7 @@ void PageGuardTest::onlyClickedWebAndMailLinksReachTheSystem() {
     QCOMPARE(view->url(), home);
 }
 
-int main(int argc, char** argv) {
-    velquist::test::PrepareEnvironment();
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        app.setApplicationName(QStringLiteral("Velquist"));
-        PageGuardTest test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    velquist::test::RemoveEnvironment();
-    return result;
-}
+VQ_GUI_TEST_MAIN(PageGuardTest, velquist::test::Platform::OffscreenUnlessChosen,
+                 velquist::test::nameApplicationAsClient)
 
 #include "tst_PageGuard.moc"

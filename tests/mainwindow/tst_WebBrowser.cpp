@@ -7,8 +7,8 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include "GuiTestEnvironment.h"
 #include "PortalPage.h"
-#include "TestEnvironment.h"
 #include "WebBrowser.h"
 #include "WebEngineEnvironment.h"
 
@@ -174,17 +174,7 @@ void WebBrowserTest::pageRequestsAreJudgedByScheme() {
     QCOMPARE(int(got), verdict);
 }
 
-int main(int argc, char** argv) {
-    velquist::test::PrepareEnvironment();
-    int result = 0;
-    {
-        QApplication app(argc, argv);
-        app.setApplicationName(QStringLiteral("Velquist"));
-        WebBrowserTest test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    velquist::test::RemoveEnvironment();
-    return result;
-}
+VQ_GUI_TEST_MAIN(WebBrowserTest, velquist::test::Platform::OffscreenUnlessChosen,
+                 velquist::test::nameApplicationAsClient)
 
 #include "tst_WebBrowser.moc"

@@ -28,7 +28,7 @@ protected:
     std::uint32_t StartAs(const std::string& name) {
         fs::path program = temp_.path() / std::to_string(children_.size()) / U8(name);
         CopyHelper(program);
-        auto child = Child::Start(program);
+        auto child = ChildProcess::Start(program);
         EXPECT_TRUE(child.has_value()) << name;
         if (!child) return 0;
         child->ReadLine();
@@ -47,11 +47,11 @@ protected:
         return 0;
     }
 
-    Child& ChildOf(std::uint32_t pid) { return children_.at(pid); }
+    ChildProcess& ChildOf(std::uint32_t pid) { return children_.at(pid); }
 
-    TempDir temp_;
+    TempFolder temp_;
     std::string tag_ = "-" + std::to_string(platform::CurrentProcessId());
-    std::map<std::uint32_t, Child> children_;
+    std::map<std::uint32_t, ChildProcess> children_;
 };
 
 TEST_F(ProcessLookup, NoProcessWithTheNameGivesAnEmptyHandle) {

@@ -24,7 +24,7 @@ void Write(const fs::path& path, const std::string& bytes) {
 
 TEST(VersionInfoTest, RecordOfAStampedExecutable) {
     // The helper is stamped 1.2.40000.7: a build number with its top bit set.
-    TempDir temp;
+    TempFolder temp;
     fs::path copy = temp.path() / U8("奥林达 客户端") / U8("Velquist" + ExeSuffix());
     CopyHelper(copy);
     for (const fs::path& path : {HelperPath(), copy}) {
@@ -40,7 +40,7 @@ TEST(VersionInfoTest, RecordOfAStampedExecutable) {
 }
 
 TEST(VersionInfoTest, FilesWithoutVersionInformation) {
-    TempDir temp;
+    TempFolder temp;
     Write(temp.path() / "empty", "");
     Write(temp.path() / "text", "MZ but not really an executable\n");
     std::string noise(4096, '\0');
@@ -55,7 +55,7 @@ TEST(VersionInfoTest, FilesWithoutVersionInformation) {
 }
 
 TEST(VersionInfoTest, TruncatedExecutablesNeverGiveAWrongRecord) {
-    TempDir temp;
+    TempFolder temp;
     const std::string whole = ReadAll(HelperPath());
     auto full = platform::ReadFixedFileInfo(Str(HelperPath()));
     ASSERT_TRUE(full);

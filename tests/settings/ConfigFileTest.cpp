@@ -4,6 +4,7 @@
 
 #include "ConfigFile.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "platform/paths.h"
 
 using velquist::ReadIni;

@@ -4,22 +4,13 @@
 #include <string>
 
 #include "ProfileFormat.h"
+#include "TestFiles.h"
 
 using velquist::ini::FitToBuffer;
 using velquist::ini::GetProfileString;
 using velquist::ini::WriteProfileString;
 
 namespace {
-
-// UTF-16LE with its mark, from ASCII-and-UTF-8 test text.
-std::string Utf16Le(std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    return bytes;
-}
 
 // Test names from the reason a case is there.
 template <typename Case>

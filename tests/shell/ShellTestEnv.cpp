@@ -4,10 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
-
-#include <unistd.h>
-#include <cstdlib>
+#include <QTimer>
 
 #include "ClientState.h"
 #include "LogCategories.h"
@@ -20,17 +17,7 @@ namespace velquist::test {
 
 namespace {
 
-QTemporaryDir& Root() {
-    static QTemporaryDir root;
-    return root;
-}
-
-void SetEnv(const char* name, const QString& value) {
-    QDir().mkpath(value);
-    qputenv(name, QFile::encodeName(value));
-}
-
-void CopyTree(const QString& from, const QString& to) {
+void copyTree(const QString& from, const QString& to) {
     QDir().mkpath(to);
     QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -43,22 +30,23 @@ void CopyTree(const QString& from, const QString& to) {
 
 }  // namespace
 
-void PrepareEnvironment() {
-    const QString root = Root().path();
-    SetEnv("HOME", root + QStringLiteral("/home"));
-    SetEnv("XDG_CONFIG_HOME", root + QStringLiteral("/config"));
-    SetEnv("XDG_DATA_HOME", root + QStringLiteral("/data"));
-    SetEnv("XDG_CACHE_HOME", root + QStringLiteral("/cache"));
-    SetEnv("XDG_CONFIG_DIRS", root + QStringLiteral("/etc-xdg"));
-    SetEnv("XDG_RUNTIME_DIR", root + QStringLiteral("/runtime"));
-    QFile::setPermissions(root + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+bool withModalDialog(const std::function<void()>& open, const std::function<bool(QDialog&)>& action) {
+    bool seen = false;
+    // A timer of this call's own, so that it cannot fire later when no window opened.
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !action(*dialog)) return;
+        seen = true;
+        if (dialog->isVisible()) dialog->reject();
+    });
+    timer.start(0);
+    open();
+    return seen;
 }
 
-void AfterApplication() {
+void prepareShellApplication() {
     WebBrowser::setEngineEnabledForTesting(false);
     InstallFailureTraceLogging();
     // The offscreen platform has no notification area; the tray's own tests say when there is none.
@@ -68,23 +56,23 @@ void AfterApplication() {
     SelectedTab = 1;
 }
 
-QString NewProgramFolder(const QString& name, bool withSkin) {
+QString newProgramFolder(const QString& name, bool withSkin) {
     static int counter = 0;
-    const QString folder = Root().path() + QStringLiteral("/programs%1/").arg(++counter) + name;
+    const QString folder = environmentRoot() + QStringLiteral("/programs%1/").arg(++counter) + name;
     QDir().mkpath(folder);
-    if (withSkin) CopyTree(QStringLiteral(VQ_SKIN_SOURCE), folder + QStringLiteral("/Skin"));
+    if (withSkin) copyTree(QStringLiteral(VQ_SKIN_SOURCE), folder + QStringLiteral("/Skin"));
     SetProgramFolder(QFile::encodeName(folder).toStdString());
     return folder;
 }
 
-QString MachineAutostartFolder() {
+QString machineAutostartFolder() {
     const QString first = qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':')).first();
     const QString folder = first + QStringLiteral("/autostart");
     QDir().mkpath(folder);
     return folder;
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
+void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
     file.write(bytes);

@@ -14,9 +14,7 @@ xsession_start --tray
 mkdir -p "$XDG_CONFIG_DIRS/autostart"
 
 dir="$xsession_tmp/会员 客户端"
-mkdir -p "$dir"
-cp "$built/Velquist" "$dir/"
-cp -r "$built/Skin" "$dir/"
+xsession_program_folder "$built" "$dir"
 
 "$dir/Velquist" >"$xsession_tmp/client.log" 2>&1 &
 pid=$!

@@ -27,21 +27,7 @@ namespace {
 
 // Runs action on the quit dialog once it is open and modal, then the close button's call returns.
 bool CloseWithDialog(ShellController& shell, const std::function<void(QuitDialog&)>& action) {
-    bool seen = false;
-    // A timer of this call's own, so that it cannot fire later when no window opened.
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QuitDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) return;
-        seen = true;
-        action(*dialog);
-        // A failed check returns early: never leave the modal dialog waiting.
-        if (dialog->isVisible()) dialog->reject();
-    });
-    timer.start(0);
-    shell.closeButtonClicked();
-    return seen;
+    return test::withModalDialog<QuitDialog>([&shell] { shell.closeButtonClicked(); }, action);
 }
 
 // Clicks a check box or option button on its indicator.
@@ -93,8 +79,8 @@ void ShellCloseTest::rememberedChoiceDecides_data() {
 void ShellCloseTest::rememberedChoiceDecides() {
     QFETCH(QByteArray, config);
     QFETCH(bool, exits);
-    const QString folder = test::NewProgramFolder(QStringLiteral("remembered"));
-    test::WriteFile(folder + QStringLiteral("/config.ini"), config);
+    const QString folder = test::newProgramFolder(QStringLiteral("remembered"));
+    test::writeFile(folder + QStringLiteral("/config.ini"), config);
     Fixture f;
     f.shell.menu();
     f.shell.openNotification();
@@ -119,7 +105,7 @@ void ShellCloseTest::rememberedChoiceDecides() {
 }
 
 void ShellCloseTest::dialogControlsAndGeometry() {
-    test::NewProgramFolder(QStringLiteral("geometry"));
+    test::newProgramFolder(QStringLiteral("geometry"));
     Fixture f;
     const bool seen = CloseWithDialog(f.shell, [](QuitDialog& d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("您真的要退出吗？"));
@@ -184,7 +170,7 @@ void ShellCloseTest::dialogPaths() {
     QFETCH(QString, written);
     QFETCH(bool, visible);
     QFETCH(bool, exits);
-    const QString folder = test::NewProgramFolder(QStringLiteral("dialog"));
+    const QString folder = test::newProgramFolder(QStringLiteral("dialog"));
     const std::string ini = ProgramPath("\\config.ini");
     Fixture f;
     std::string closeTypeAtExit = "?";
@@ -228,7 +214,7 @@ void ShellCloseTest::dialogPaths() {
 
 // After hide with the tick the next click acts without asking; without it, it asks again.
 void ShellCloseTest::dialogKeepsNoMemory() {
-    test::NewProgramFolder(QStringLiteral("memory"));
+    test::newProgramFolder(QStringLiteral("memory"));
     Fixture f;
     QVERIFY(CloseWithDialog(f.shell, [](QuitDialog& d) {
         ClickBox(d.exitOption);
@@ -262,9 +248,9 @@ void ShellCloseTest::everyExitEndsTheLoopWithZero_data() {
 // inside the quit dialog's own modal loop, and the tray icon is gone by then.
 void ShellCloseTest::everyExitEndsTheLoopWithZero() {
     QFETCH(QString, how);
-    const QString folder = test::NewProgramFolder(QStringLiteral("realexit"));
+    const QString folder = test::newProgramFolder(QStringLiteral("realexit"));
     if (how == "closetype")
-        test::WriteFile(folder + QStringLiteral("/config.ini"), "[Config]\r\nCloseType=1\r\n");
+        test::writeFile(folder + QStringLiteral("/config.ini"), "[Config]\r\nCloseType=1\r\n");
     ShellController shell;
     MainWindow window(&shell);
     window.show();

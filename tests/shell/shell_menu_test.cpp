@@ -81,7 +81,7 @@ void ShellMenuTest::init() {
     opened_.clear();
     WebBrowser::setOpenOutsideHandlerForTesting([this](const QString& address) { opened_ << address; });
     MessageBox::ClearShown();
-    QFile::remove(test::MachineAutostartFolder() + QStringLiteral("/Velquist.desktop"));
+    QFile::remove(test::machineAutostartFolder() + QStringLiteral("/Velquist.desktop"));
 }
 
 void ShellMenuTest::cleanup() {
@@ -90,7 +90,7 @@ void ShellMenuTest::cleanup() {
 }
 
 void ShellMenuTest::menuHoldsItemsInOrder() {
-    test::NewProgramFolder(QStringLiteral("order"), false);
+    test::newProgramFolder(QStringLiteral("order"), false);
     ShellController shell;
     TrayMenu& menu = shell.menu();
     QCOMPARE(menu.mainMenu->title(), QStringLiteral("主菜单"));
@@ -141,8 +141,8 @@ void ShellMenuTest::checkMarkFollowsStartupExactlyOne_data() {
 void ShellMenuTest::checkMarkFollowsStartupExactlyOne() {
     QFETCH(QByteArray, config);
     QFETCH(bool, checked);
-    const QString folder = test::NewProgramFolder(QStringLiteral("mark"), false);
-    if (config != "-") test::WriteFile(folder + QStringLiteral("/config.ini"), config);
+    const QString folder = test::newProgramFolder(QStringLiteral("mark"), false);
+    if (config != "-") test::writeFile(folder + QStringLiteral("/config.ini"), config);
     ShellController shell;
     Choice choice;  // dismissed
     ChooseNext(choice);
@@ -152,12 +152,12 @@ void ShellMenuTest::checkMarkFollowsStartupExactlyOne() {
 }
 
 void ShellMenuTest::checkMarkIsReadOnceAtFirstUse() {
-    const QString folder = test::NewProgramFolder(QStringLiteral("once"), false);
-    test::WriteFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=1\r\n");
+    const QString folder = test::newProgramFolder(QStringLiteral("once"), false);
+    test::writeFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=1\r\n");
     ShellController shell;
     QVERIFY(shell.loadedMenu() == nullptr);
     QVERIFY(shell.menu().startupItem->isChecked());
-    test::WriteFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=0\r\n");
+    test::writeFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=0\r\n");
     Choice choice;
     ChooseNext(choice);
     shell.popupMainMenuFromTray();
@@ -177,9 +177,9 @@ void ShellMenuTest::toggleWritesRunValueThenStartup_data() {
 void ShellMenuTest::toggleWritesRunValueThenStartup() {
     QFETCH(QString, folderName);
     QFETCH(QByteArray, startup);
-    const QString folder = test::NewProgramFolder(folderName, false);
-    test::MachineAutostartFolder();
-    test::WriteFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=" + startup + "\r\n");
+    const QString folder = test::newProgramFolder(folderName, false);
+    test::machineAutostartFolder();
+    test::writeFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=" + startup + "\r\n");
     const std::string ini = ProgramPath("\\config.ini");
     const std::string expected = "\"" + ProgramFolder() + "/Velquist \" /start";
     QCOMPARE(std::string(QFile::encodeName(folder).constData()), ProgramFolder());
@@ -207,8 +207,8 @@ void ShellMenuTest::toggleWritesRunValueThenStartup() {
 // Where the machine-wide entry cannot be written the user's own takes its place; where neither can, the
 // check mark and Startup stay as they were and the failure leaves a trace in velquist.autostart.
 void ShellMenuTest::toggleTakesEffectOrChangesNothing() {
-    const QString folder = test::NewProgramFolder(QStringLiteral("fallback"), false);
-    test::WriteFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=0\r\n");
+    const QString folder = test::newProgramFolder(QStringLiteral("fallback"), false);
+    test::writeFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=0\r\n");
     const QByteArray machine = qgetenv("XDG_CONFIG_DIRS");
     const QByteArray user = qgetenv("XDG_CONFIG_HOME");
     const QString userEntry = QString::fromLocal8Bit(user) + QStringLiteral("/autostart/Velquist.desktop");
@@ -247,7 +247,7 @@ void ShellMenuTest::toggleTakesEffectOrChangesNothing() {
 }
 
 void ShellMenuTest::buttonHidesShowItemAndTrayShowsIt() {
-    test::NewProgramFolder(QStringLiteral("visibility"), false);
+    test::newProgramFolder(QStringLiteral("visibility"), false);
     ShellController shell;
     Choice choice;
     ChooseNext(choice);
@@ -264,7 +264,7 @@ void ShellMenuTest::buttonHidesShowItemAndTrayShowsIt() {
 }
 
 void ShellMenuTest::trayGestures() {
-    test::NewProgramFolder(QStringLiteral("gestures"));
+    test::newProgramFolder(QStringLiteral("gestures"));
     ShellController shell;
     MainWindow window(&shell);
     QVERIFY(shell.tray().isOn());
@@ -292,7 +292,7 @@ void ShellMenuTest::trayGestures() {
 }
 
 void ShellMenuTest::linksOpenOutsideAndKeepMainPage() {
-    test::NewProgramFolder(QStringLiteral("links"));
+    test::newProgramFolder(QStringLiteral("links"));
     ShellController shell;
     MainWindow window(&shell);
     const QString page = window.web().requestedAddress();
@@ -310,7 +310,7 @@ void ShellMenuTest::linksOpenOutsideAndKeepMainPage() {
 }
 
 void ShellMenuTest::iconItemChangesNothing() {
-    const QString folder = test::NewProgramFolder(QStringLiteral("icon"));
+    const QString folder = test::newProgramFolder(QStringLiteral("icon"));
     ShellController shell;
     MainWindow window(&shell);
     bool ended = false;
@@ -326,7 +326,7 @@ void ShellMenuTest::iconItemChangesNothing() {
 }
 
 void ShellMenuTest::shortcutKeysTriggerNothing() {
-    test::NewProgramFolder(QStringLiteral("keys"));
+    test::newProgramFolder(QStringLiteral("keys"));
     ShellController shell;
     MainWindow window(&shell);
     bool ended = false;
@@ -343,9 +343,9 @@ void ShellMenuTest::shortcutKeysTriggerNothing() {
 }
 
 void ShellMenuTest::updateStartsUpdaterOncePerChoice() {
-    const QString folder = test::NewProgramFolder(QStringLiteral("升级 folder"), false);
+    const QString folder = test::newProgramFolder(QStringLiteral("升级 folder"), false);
     const QString marker = folder + QStringLiteral("/started.txt");
-    test::WriteFile(folder + QStringLiteral("/update"), "#!/bin/sh\necho \"$# $(pwd)\" >> started.txt\n");
+    test::writeFile(folder + QStringLiteral("/update"), "#!/bin/sh\necho \"$# $(pwd)\" >> started.txt\n");
     QFile::setPermissions(folder + QStringLiteral("/update"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ShellController shell;
@@ -375,9 +375,9 @@ void ShellMenuTest::updateMissingOrBrokenTellsUser_data() {
 
 void ShellMenuTest::updateMissingOrBrokenTellsUser() {
     QFETCH(bool, present);
-    const QString folder = test::NewProgramFolder(QStringLiteral("noupdate"), false);
+    const QString folder = test::newProgramFolder(QStringLiteral("noupdate"), false);
     if (present) {
-        test::WriteFile(folder + QStringLiteral("/update"), "not a program");
+        test::writeFile(folder + QStringLiteral("/update"), "not a program");
         QFile::setPermissions(folder + QStringLiteral("/update"), QFile::ReadOwner | QFile::WriteOwner);
     }
     ShellController shell;
@@ -394,7 +394,7 @@ void ShellMenuTest::updateMissingOrBrokenTellsUser() {
 }
 
 void ShellMenuTest::quitNoKeepsEverything() {
-    test::NewProgramFolder(QStringLiteral("quitno"));
+    test::newProgramFolder(QStringLiteral("quitno"));
     ShellController shell;
     MainWindow window(&shell);
     window.show();
@@ -417,7 +417,7 @@ void ShellMenuTest::quitNoKeepsEverything() {
 }
 
 void ShellMenuTest::quitYesEndsProgram() {
-    test::NewProgramFolder(QStringLiteral("quityes"));
+    test::newProgramFolder(QStringLiteral("quityes"));
     ShellController shell;
     MainWindow window(&shell);
     window.show();
@@ -449,7 +449,7 @@ void ShellMenuTest::quitYesEndsProgram() {
 
 // From the tray with the main window hidden: the main window still unloads, before the process ends.
 void ShellMenuTest::quitYesUnloadsHiddenMainWindow() {
-    test::NewProgramFolder(QStringLiteral("quithidden"));
+    test::newProgramFolder(QStringLiteral("quithidden"));
     ShellController shell;
     MainWindow window(&shell);
     window.show();

@@ -27,7 +27,7 @@ void ShellTerminationTest::signalRunsExitProgram_data() {
 
 void ShellTerminationTest::signalRunsExitProgram() {
     QFETCH(int, signalNumber);
-    test::NewProgramFolder(QStringLiteral("term"));
+    test::newProgramFolder(QStringLiteral("term"));
     ShellController shell;
     MainWindow window(&shell);
     window.show();
@@ -48,7 +48,7 @@ void ShellTerminationTest::signalRunsExitProgram() {
 // The real end, not the test's stand-in: the application's loop returns 0 with the tray icon gone, also
 // when the request arrives while a modal window is open.
 void ShellTerminationTest::signalEndsTheLoopWithZero() {
-    test::NewProgramFolder(QStringLiteral("termloop"));
+    test::newProgramFolder(QStringLiteral("termloop"));
     ShellController shell;
     MainWindow window(&shell);
     window.show();

@@ -27,20 +27,7 @@ namespace {
 QString Portal(const char* path) { return QString::fromUtf8(build::kPortalBase) + QString::fromUtf8(path); }
 
 bool WithAbout(ShellController& shell, const std::function<void(AboutDialog&)>& action) {
-    bool seen = false;
-    // A timer of this call's own, so that it cannot fire later when no window opened.
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* about = qobject_cast<AboutDialog*>(QApplication::activeModalWidget());
-        if (about == nullptr) return;
-        seen = true;
-        action(*about);
-        if (about->isVisible()) about->reject();
-    });
-    timer.start(0);
-    shell.showAbout();
-    return seen;
+    return test::withModalDialog<AboutDialog>([&shell] { shell.showAbout(); }, action);
 }
 
 }  // namespace
@@ -80,7 +67,7 @@ void ShellWindowsTest::popupSlidesUpAtBottomRight() {
     QFETCH(int, growingTicks);
     QFETCH(int, stepPx);
     Twips::SetPerPixelForTesting(twipsPerPixel, twipsPerPixel);
-    test::NewProgramFolder(QStringLiteral("slide"));
+    test::newProgramFolder(QStringLiteral("slide"));
     ShellController shell;
     MainWindow window(&shell);
     shell.openNotification();
@@ -128,7 +115,7 @@ void ShellWindowsTest::popupSlidesUpAtBottomRight() {
 }
 
 void ShellWindowsTest::popupOpensOncePerRunAlsoWhenHidden() {
-    test::NewProgramFolder(QStringLiteral("once"));
+    test::newProgramFolder(QStringLiteral("once"));
     ShellController shell;
     MainWindow window(&shell);
     window.show();
@@ -150,7 +137,7 @@ void ShellWindowsTest::popupOpensOncePerRunAlsoWhenHidden() {
 }
 
 void ShellWindowsTest::popupClosePictureClosesMidSlide() {
-    test::NewProgramFolder(QStringLiteral("closepicture"));
+    test::newProgramFolder(QStringLiteral("closepicture"));
     ShellController shell;
     MainWindow window(&shell);
     shell.openNotification();
@@ -172,7 +159,7 @@ void ShellWindowsTest::popupClosePictureClosesMidSlide() {
 }
 
 void ShellWindowsTest::popupClosesAMinuteAfterSlide() {
-    test::NewProgramFolder(QStringLiteral("minute"));
+    test::newProgramFolder(QStringLiteral("minute"));
     ShellController shell;
     MainWindow window(&shell);
     shell.openNotification();
@@ -184,7 +171,7 @@ void ShellWindowsTest::popupClosesAMinuteAfterSlide() {
 }
 
 void ShellWindowsTest::popupClosesWithMainWindow() {
-    test::NewProgramFolder(QStringLiteral("unload"));
+    test::newProgramFolder(QStringLiteral("unload"));
     ShellController shell;
     MainWindow window(&shell);
     bool ended = false;
@@ -204,7 +191,7 @@ void ShellWindowsTest::popupClosesWithMainWindow() {
 }
 
 void ShellWindowsTest::aboutShowsTextsAndLayout() {
-    test::NewProgramFolder(QStringLiteral("about"));
+    test::newProgramFolder(QStringLiteral("about"));
     ShellController shell;
     MainWindow window(&shell);
     const QString version = QStringLiteral("%1.%2.0.%3版")
@@ -255,7 +242,7 @@ void ShellWindowsTest::aboutClosesByEveryWay_data() {
 
 void ShellWindowsTest::aboutClosesByEveryWay() {
     QFETCH(QString, how);
-    test::NewProgramFolder(QStringLiteral("aboutclose"));
+    test::newProgramFolder(QStringLiteral("aboutclose"));
     ShellController shell;
     MainWindow window(&shell);
     bool closed = false;
@@ -271,7 +258,7 @@ void ShellWindowsTest::aboutClosesByEveryWay() {
 }
 
 void ShellWindowsTest::aboutLinksOpenOutsideAndStayOpen() {
-    test::NewProgramFolder(QStringLiteral("aboutlinks"));
+    test::newProgramFolder(QStringLiteral("aboutlinks"));
     ShellController shell;
     MainWindow window(&shell);
     const QString page = window.web().requestedAddress();
@@ -290,7 +277,7 @@ void ShellWindowsTest::aboutLinksOpenOutsideAndStayOpen() {
 // With the main window in the tray, closing the other windows must not end the program, even where the
 // application would quit when its last window closes.
 void ShellWindowsTest::closingSecondaryWindowsNeverEndsTheProgram() {
-    test::NewProgramFolder(QStringLiteral("lastwindow"));
+    test::newProgramFolder(QStringLiteral("lastwindow"));
     QApplication::setQuitOnLastWindowClosed(true);
     int lastClosed = 0;
     const auto connection =

@@ -7,12 +7,11 @@
 #include "SecretFile.h"
 #include "SignatureCheck.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path U8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
 // A channel folder as the portal's owner lays it out: the list, CR LF between lines, and the files.
 void LayOutChannel(const TempFolder& folder, const std::string& list) {
@@ -54,10 +53,10 @@ TEST(SignChannel, SignedChannelPassesTheUpdatersChecksAndNothingElseDoes) {
     TempFolder channel;
     LayOutChannel(channel, kList);
     const signer::SecretKey key = signer::SecretKey::Generate();
-    const signer::SignedChannel signedChannel = signer::SignChannel(channel.path(), key);
+    const signer::SignedChannel signedChannel = signer::SignChannel(channel.Utf8Path(), key);
     ASSERT_EQ(signedChannel.error, "");
     std::string error;
-    ASSERT_TRUE(signer::WriteSignedChannel(channel.path(), signedChannel, &error)) << error;
+    ASSERT_TRUE(signer::WriteSignedChannel(channel.Utf8Path(), signedChannel, &error)) << error;
 
     const auto manifest = updater::ParseManifest(signedChannel.manifest);
     ASSERT_TRUE(manifest.manifest) << manifest.error;
@@ -70,15 +69,17 @@ TEST(SignChannel, SignedChannelPassesTheUpdatersChecksAndNothingElseDoes) {
     EXPECT_EQ(signer::ReadWholeFile(channel.File(updater::kManifestName)), signedChannel.manifest);
 
     const std::string publicKey = key.PublicKeyBase64();
-    EXPECT_EQ(signer::VerifyChannel(channel.path(), publicKey, "2026.12.0.1"), "");
-    EXPECT_NE(signer::VerifyChannel(channel.path(), signer::SecretKey::Generate().PublicKeyBase64(), ""), "");
-    EXPECT_NE(signer::VerifyChannel(channel.path(), publicKey, "2027.1.0.0"), "");
+    EXPECT_EQ(signer::VerifyChannel(channel.Utf8Path(), publicKey, "2026.12.0.1"), "");
+    EXPECT_NE(signer::VerifyChannel(channel.Utf8Path(), signer::SecretKey::Generate().PublicKeyBase64(), ""),
+              "");
+    EXPECT_NE(signer::VerifyChannel(channel.Utf8Path(), publicKey, "2027.1.0.0"), "");
 
     WriteRawFile(channel.File("Skin/default/Skin.ini"), "[Main]\r\nX=1\r\n");
-    EXPECT_NE(signer::VerifyChannel(channel.path(), publicKey, ""), "") << "a file changed after signing";
-    ASSERT_EQ(signer::SignChannel(channel.path(), key).error, "");
-    ASSERT_TRUE(signer::WriteSignedChannel(channel.path(), signer::SignChannel(channel.path(), key), &error));
-    EXPECT_EQ(signer::VerifyChannel(channel.path(), publicKey, ""), "") << "signed again";
+    EXPECT_NE(signer::VerifyChannel(channel.Utf8Path(), publicKey, ""), "") << "a file changed after signing";
+    ASSERT_EQ(signer::SignChannel(channel.Utf8Path(), key).error, "");
+    ASSERT_TRUE(
+        signer::WriteSignedChannel(channel.Utf8Path(), signer::SignChannel(channel.Utf8Path(), key), &error));
+    EXPECT_EQ(signer::VerifyChannel(channel.Utf8Path(), publicKey, ""), "") << "signed again";
 }
 
 TEST(SignChannel, RefusesListsTheUpdaterCouldNotUseSigned) {
@@ -100,19 +101,19 @@ TEST(SignChannel, RefusesListsTheUpdaterCouldNotUseSigned) {
     for (const auto& c : cases) {
         TempFolder channel;
         LayOutChannel(channel, c.list);
-        const signer::SignedChannel result = signer::SignChannel(channel.path(), key);
+        const signer::SignedChannel result = signer::SignChannel(channel.Utf8Path(), key);
         EXPECT_NE(result.error.find(c.errorHolds), std::string::npos) << c.why << ": " << result.error;
         EXPECT_TRUE(result.manifest.empty()) << c.why;
     }
     TempFolder empty;
-    EXPECT_NE(signer::SignChannel(empty.path(), key).error.find(signer::kListName), std::string::npos);
+    EXPECT_NE(signer::SignChannel(empty.Utf8Path(), key).error.find(signer::kListName), std::string::npos);
 }
 
 TEST(SignChannel, ReadsTheListAsTheUpdaterDoes) {
     TempFolder channel;
     LayOutChannel(channel, std::string("\xEF\xBB\xBF") + kList);
     const signer::SecretKey key = signer::SecretKey::Generate();
-    const signer::SignedChannel result = signer::SignChannel(channel.path(), key);
+    const signer::SignedChannel result = signer::SignChannel(channel.Utf8Path(), key);
     ASSERT_EQ(result.error, "");
     EXPECT_EQ(updater::ParseManifest(result.manifest).manifest->version, "2026.12.0.2")
         << "the byte order mark is no part of line 0";

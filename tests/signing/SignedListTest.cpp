@@ -7,6 +7,7 @@
 #include "ChannelSigner.h"
 #include "SignatureCheck.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "VersionList.h"
 
 namespace {
@@ -157,7 +158,7 @@ TEST(CheckStagedFile, NeedsTheManifestsSizeAndHash) {
         {"right hash, wrong size", "wrong-size", folder.File("hello"), false,
          "has 5 bytes, the manifest says 6"},
         {"file missing", "Velquist.exe", folder.File("gone"), false, "cannot be read"},
-        {"a folder instead of a file", "Skin/default/Skin.ini", folder.path(), false, "cannot be read"},
+        {"a folder instead of a file", "Skin/default/Skin.ini", folder.Utf8Path(), false, "cannot be read"},
         {"entry not in the manifest", "evil.dll", folder.File("hello"), false, "not in the manifest"},
     };
     for (const auto& c : cases) {

@@ -11,9 +11,7 @@ xsession_start --tray
 py=$(command -v /usr/bin/python3 || command -v python3)
 
 dir="$xsession_tmp/prog"
-mkdir -p "$dir"
-cp "$built/Velquist" "$dir/"
-cp -r "$built/Skin" "$dir/"
+xsession_program_folder "$built" "$dir"
 printf '[CONFIG]\r\nStartup=1\r\n' >"$dir/config.ini"
 
 windows() { xdotool search --onlyvisible --name '^Orrinda$' 2>/dev/null | wc -l; }

@@ -13,9 +13,7 @@ xsession_start --tray
 chmod 755 "$xsession_tmp"
 
 prog="$xsession_tmp/opt/velquist"
-mkdir -p "$prog"
-cp "$built/Velquist" "$prog/"
-cp -r "$built/Skin" "$prog/"
+xsession_program_folder "$built" "$prog"
 chmod -R a-w,a+rX "$prog"
 machine="$XDG_CONFIG_DIRS/autostart"
 mkdir -p "$machine"

@@ -15,9 +15,7 @@ mkdir -p "$autostart"
 # A program folder whose name holds a space and Chinese characters.
 new_program_folder() {
     local dir="$xsession_tmp/$1/会员 客户端"
-    mkdir -p "$dir"
-    cp "$built/Velquist" "$dir/"
-    [ "${2:-}" = "--no-skin" ] || cp -r "$built/Skin" "$dir/"
+    xsession_program_folder "$built" "$dir" "${2:-}"
     echo "$dir"
 }
 

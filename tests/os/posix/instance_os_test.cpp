@@ -36,7 +36,7 @@ protected:
             UnsetEnv("TMPDIR");
         }
     }
-    TempDir temp_;
+    TempFolder temp_;
     std::optional<std::string> savedTmp_;
 };
 

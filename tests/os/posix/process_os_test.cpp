@@ -24,10 +24,10 @@ namespace {
 std::string Tagged(const std::string& stem) { return stem + "-" + std::to_string(::getpid()); }
 
 TEST(ProcessLinux, ProcessThatIgnoresSigtermIsKilledAfterTheBound) {
-    TempDir temp;
+    TempFolder temp;
     fs::path program = temp.path() / Tagged("Velquist");
     CopyHelper(program);
-    auto child = Child::Start(program, {"ignore-term"});
+    auto child = ChildProcess::Start(program, {"ignore-term"});
     ASSERT_TRUE(child);
     ASSERT_EQ(child->ReadLine(), "ready");
     platform::ProcessHandle h = FindProcess(Tagged("Velquist"), NameCompare::Exact);
@@ -41,10 +41,10 @@ TEST(ProcessLinux, ProcessThatIgnoresSigtermIsKilledAfterTheBound) {
 
 TEST(ProcessLinux, ReplacedExecutableKeepsItsName) {
     // The updater replaces the client's file while it runs: /proc then shows "<path> (deleted)".
-    TempDir temp;
+    TempFolder temp;
     fs::path program = temp.path() / Tagged("Velquist");
     CopyHelper(program);
-    auto child = Child::Start(program);
+    auto child = ChildProcess::Start(program);
     ASSERT_TRUE(child);
     child->ReadLine();
     fs::remove(program);

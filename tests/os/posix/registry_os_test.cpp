@@ -83,7 +83,7 @@ std::vector<std::string> Launch(const fs::path& entry, const fs::path& record) {
     std::vector<std::string> argv = ExecArguments(ReadAll(entry));
     if (argv.empty()) return {};
     std::vector<std::string> args(argv.begin() + 1, argv.end());
-    auto child = Child::Start(U8(argv[0]), args, {{"VQ_RECORD_FILE", Str(record)}});
+    auto child = ChildProcess::Start(U8(argv[0]), args, {{"VQ_RECORD_FILE", Str(record)}});
     if (!child) return {"<not started: " + argv[0] + ">"};
     auto exit = child->Wait(10000);
     if (!exit || exit->signaled || exit->code != 0) return {"<failed>"};
@@ -114,7 +114,7 @@ protected:
         return key ? key->GetString(name) : std::nullopt;
     }
 
-    TempDir temp_;
+    TempFolder temp_;
     fs::path folder_;
 };
 
@@ -185,8 +185,8 @@ TEST_F(RunKeyLinux, EntryStartsThroughTheDesktopsOwnLauncher) {
     SetRegValue(RootKey::LocalMachine, kRunKey, "Velquist", "\"" + Str(folder / "Velquist") + " \" /start",
                 velquist::kRegSz);
     fs::path record = temp_.path() / "record.txt";
-    auto gio =
-        Child::Start("/usr/bin/gio", {"launch", Str(MachineEntry())}, {{"VQ_RECORD_FILE", Str(record)}});
+    auto gio = ChildProcess::Start("/usr/bin/gio", {"launch", Str(MachineEntry())},
+                                   {{"VQ_RECORD_FILE", Str(record)}});
     ASSERT_TRUE(gio);
     auto exit = gio->Wait(10000);
     ASSERT_TRUE(exit);

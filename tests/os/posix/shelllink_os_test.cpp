@@ -37,7 +37,7 @@ protected:
         return n;
     }
 
-    TempDir temp_;
+    TempFolder temp_;
     fs::path home_;
     std::string target_;
 };

@@ -143,7 +143,7 @@ std::string MakeElf(const ElfOptions& o, std::uint8_t seed) {
 }
 
 std::optional<std::array<std::uint8_t, 52>> ReadMade(const std::string& bytes) {
-    TempDir temp;
+    TempFolder temp;
     fs::path path = temp.path() / "made";
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return platform::ReadFixedFileInfo(Str(path));

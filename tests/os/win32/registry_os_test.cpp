@@ -20,7 +20,7 @@ using velquist::SetRegValue;
 
 namespace {
 
-std::wstring Wide(const std::string& utf8) { return ostest::U8(utf8).wstring(); }
+std::wstring Wide(const std::string& utf8) { return U8(utf8).wstring(); }
 
 class RegistryWindows : public ::testing::Test {
 protected:

@@ -98,7 +98,7 @@ protected:
         DWORD type;
         std::wstring value;
     };
-    TempDir temp_;
+    TempFolder temp_;
     HKEY key_ = nullptr;
     std::vector<Saved> saved_;
     fs::path target_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "platform/paths.h"
 
 namespace {

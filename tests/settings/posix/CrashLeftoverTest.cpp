@@ -3,22 +3,19 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
-#include <thread>
 
-#include "ChildProcess.h"
 #include "ConfigFile.h"
 #include "CrashFile.h"
+#include "KillWriter.h"
 #include "RunValue.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "platform/paths.h"
 
 namespace {
-
-std::string WriterProgram() { return platform::ExecutableFolder() + "/settings_crash_writer"; }
 
 std::vector<std::string> Entries(const std::string& folder) {
     std::vector<std::string> names;
@@ -31,17 +28,8 @@ std::vector<std::string> Entries(const std::string& folder) {
 // Starts the writer with args, kills it after its first write and a random moment, rounds times over.
 void KillRepeatedly(const std::vector<std::string>& args, const std::string& marker, int rounds) {
     std::mt19937 random(4711);
-    std::uniform_int_distribution<int> delayUs(0, 20000);
     for (int round = 0; round < rounds; ++round) {
-        std::remove(marker.c_str());
-        ChildProcess writer(WriterProgram(), args);
-        ASSERT_TRUE(writer.running());
-        for (int waited = 0; !platform::FileExists(marker) && waited < 60000; waited += 2) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_TRUE(platform::FileExists(marker)) << "the writer never wrote";
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
-        writer.Kill();
+        ASSERT_NO_FATAL_FAILURE(KillWriterAfterFirstWrite(args, marker, random));
     }
     std::remove(marker.c_str());
 }

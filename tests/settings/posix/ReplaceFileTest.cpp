@@ -9,6 +9,7 @@
 
 #include "ConfigFile.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "platform/paths.h"
 
 namespace {

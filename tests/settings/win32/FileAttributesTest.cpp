@@ -6,6 +6,7 @@
 
 #include "ConfigFile.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "platform/paths.h"
 #include "platform/win32/textconv.h"
 

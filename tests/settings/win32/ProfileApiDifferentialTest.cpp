@@ -12,6 +12,7 @@
 
 #include "ConfigFile.h"
 #include "TempFolder.h"
+#include "TestFiles.h"
 #include "platform/paths.h"
 
 namespace {
@@ -55,16 +56,6 @@ struct DiffCase {
 };
 
 const std::string kLong(300, 'L');
-
-// UTF-16LE with its mark: the one form of a Unicode profile file.
-std::string Utf16Le(std::u16string_view text) {
-    std::string bytes = "\xFF\xFE";
-    for (char16_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    return bytes;
-}
 
 std::vector<DiffCase> Cases() {
     const std::vector<Query> config = {{"CONFIG", "Startup"},
