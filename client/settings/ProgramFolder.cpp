@@ -30,10 +30,6 @@ std::string ProgramPath(std::string_view tail) {
     return path;
 }
 
-std::string ClientExeName() { return "Velquist" + std::string(platform::ExeSuffix()); }
-
-std::string UpdaterExeName() { return "update" + std::string(platform::ExeSuffix()); }
-
 std::string SkinFolder() { return ProgramPath("\\Skin\\" + SkinName + "\\"); }
 
 std::string SkinIniPath() { return SkinFolder() + "Skin.ini"; }

@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "ProgramNames.h"
+
 // The program folder and the paths within it that everything else builds on.
 namespace velquist {
 
@@ -13,10 +15,6 @@ void SetProgramFolder(std::string folder);
 // ProgramFolder() followed by tail, a literal written with '\\' (or '/') separators as the program's own
 // texts give it ("\\config.ini", "\\Skin\\"); the separators become the system's own.
 std::string ProgramPath(std::string_view tail);
-
-// The client's and the updater's executable file names on this system ("Velquist.exe" / "Velquist").
-std::string ClientExeName();
-std::string UpdaterExeName();
 
 // program folder + "\\Skin\\" + SkinName + "\\" and + "Skin.ini".
 std::string SkinFolder();
