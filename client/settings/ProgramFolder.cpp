@@ -30,6 +30,8 @@ std::string ProgramPath(std::string_view tail) {
     return path;
 }
 
+std::string ClientExePath() { return ProgramPath("\\" + ClientExeName()); }
+
 std::string SkinFolder() { return ProgramPath("\\Skin\\" + SkinName + "\\"); }
 
 std::string SkinIniPath() { return SkinFolder() + "Skin.ini"; }

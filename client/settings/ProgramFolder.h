@@ -16,6 +16,9 @@ void SetProgramFolder(std::string folder);
 // texts give it ("\\config.ini", "\\Skin\\"); the separators become the system's own.
 std::string ProgramPath(std::string_view tail);
 
+// The client's program file: program folder + separator + ClientExeName().
+std::string ClientExePath();
+
 // program folder + "\\Skin\\" + SkinName + "\\" and + "Skin.ini".
 std::string SkinFolder();
 std::string SkinIniPath();
