@@ -40,13 +40,7 @@ PointerShape pointerShapeAt(double x, double y, double W, double H) {
     return PointerShape::Arrow;
 }
 
-namespace {
-
-struct Edges {
-    bool left = false, top = false, right = false, bottom = false;
-};
-
-Edges edgesOf(HitCode code) {
+FrameEdges edgesOf(HitCode code) {
     switch (code) {
         case HitCode::Left:
             return {true, false, false, false};
@@ -70,6 +64,8 @@ Edges edgesOf(HitCode code) {
     return {};
 }
 
+namespace {
+
 // New extent of one axis: the dragged edge follows the pointer, the opposite edge stays.
 void ResizeAxis(bool lowEdge, bool highEdge, int start, int size, int delta, int minSize, int maxSize,
                 int& outStart, int& outSize) {
@@ -89,7 +85,7 @@ PixelRect dragGeometry(HitCode code, const PixelRect& start, int dx, int dy, int
     if (code == HitCode::Caption) return {start.left + dx, start.top + dy, start.width, start.height};
     maxWidth = std::max(maxWidth, minWidth);
     maxHeight = std::max(maxHeight, minHeight);
-    const Edges e = edgesOf(code);
+    const FrameEdges e = edgesOf(code);
     PixelRect r;
     ResizeAxis(e.left, e.right, start.left, start.width, dx, minWidth, maxWidth, r.left, r.width);
     ResizeAxis(e.top, e.bottom, start.top, start.height, dy, minHeight, maxHeight, r.top, r.height);

@@ -31,6 +31,16 @@ HitCode hitTestAt(double x, double y, double W, double H);
 // Pointer shape at (x, y) of a W x H window: the shape of the zone hitTestAt finds there.
 PointerShape pointerShapeAt(double x, double y, double W, double H);
 
+// The window edges a press with code moves: one for a side, two for a corner, none for the caption.
+struct FrameEdges {
+    bool left = false;
+    bool top = false;
+    bool right = false;
+    bool bottom = false;
+    bool operator==(const FrameEdges&) const = default;
+};
+FrameEdges edgesOf(HitCode code);
+
 struct PixelRect {
     int left = 0;
     int top = 0;

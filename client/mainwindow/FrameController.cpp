@@ -36,28 +36,14 @@ Qt::CursorShape cursorOf(PointerShape shape) {
     return Qt::ArrowCursor;
 }
 
-Qt::Edges edgesOf(HitCode code) {
-    switch (code) {
-        case HitCode::Left:
-            return Qt::LeftEdge;
-        case HitCode::Right:
-            return Qt::RightEdge;
-        case HitCode::Top:
-            return Qt::TopEdge;
-        case HitCode::Bottom:
-            return Qt::BottomEdge;
-        case HitCode::TopLeft:
-            return Qt::TopEdge | Qt::LeftEdge;
-        case HitCode::TopRight:
-            return Qt::TopEdge | Qt::RightEdge;
-        case HitCode::BottomLeft:
-            return Qt::BottomEdge | Qt::LeftEdge;
-        case HitCode::BottomRight:
-            return Qt::BottomEdge | Qt::RightEdge;
-        case HitCode::Caption:
-            break;
-    }
-    return {};
+Qt::Edges qtEdgesOf(HitCode code) {
+    const FrameEdges frame = edgesOf(code);
+    Qt::Edges edges;
+    if (frame.left) edges |= Qt::LeftEdge;
+    if (frame.top) edges |= Qt::TopEdge;
+    if (frame.right) edges |= Qt::RightEdge;
+    if (frame.bottom) edges |= Qt::BottomEdge;
+    return edges;
 }
 
 int roundTwips(double twips) { return static_cast<int>(std::lround(twips)); }
@@ -154,7 +140,7 @@ void FrameController::startFrameDrag() {
     bool started = false;
     if (window != nullptr) {
         started = drag_.code == HitCode::Caption ? window->startSystemMove()
-                                                 : window->startSystemResize(edgesOf(drag_.code));
+                                                 : window->startSystemResize(qtEdgesOf(drag_.code));
     }
     drag_.phase = started ? DragPhase::None : DragPhase::Manual;
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "velquist/BuildConfig.h"
+#include "VersionText.h"
 
 namespace velquist {
 
@@ -53,10 +53,7 @@ std::vector<std::int64_t> tilePositions(double tileWidth, double W) {
     return xs;
 }
 
-std::string titleText() {
-    return "Orrinda" + std::to_string(build::kVersionMajor) + "." + std::to_string(build::kVersionMinor) +
-           ".0." + std::to_string(build::kVersionRevision) + "版";
-}
+std::string titleText() { return "Orrinda" + BuildVersion() + "版"; }
 
 TwipPoint titlePosition(double iconLeft, double iconWidth) { return {iconLeft + iconWidth + 45, 75}; }
 

@@ -120,7 +120,7 @@ void MainWindow::loadSkin() {
     // so a new window never inherits a replacement and repeated activations never stack one.
 
     // A shortcut that cannot be made is simply missing; the load goes on.
-    const std::string target = ProgramPath("\\" + ClientExeName());
+    const std::string target = ClientExePath();
     CreateShortcut(ShortcutPlace::Desktop, kLinkName, target);
     CreateShortcut(ShortcutPlace::StartMenu, kLinkName, target);
 }

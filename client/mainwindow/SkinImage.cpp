@@ -2,8 +2,7 @@
 
 #include <QImageReader>
 
-#include <charconv>
-
+#include "AsciiText.h"
 #include "ConfigFile.h"
 #include "ProgramFolder.h"
 #include "platform/paths.h"
@@ -39,16 +38,9 @@ SkinPicture loadSkinImage(const std::string& section, const std::string& key) {
 }
 
 std::optional<QColor> parseBackColor(const std::string& text) {
-    std::size_t begin = text.find_first_not_of(" \t");
-    std::size_t end = text.find_last_not_of(" \t");
-    if (begin == std::string::npos) return std::nullopt;
-    const char* first = text.data() + begin;
-    const char* last = text.data() + end + 1;
-    if (*first == '+') ++first;
-    std::int64_t value = 0;
-    const auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || ptr != last || value < 0 || value > 0xFFFFFF) return std::nullopt;
-    return FromColorValue(static_cast<std::int32_t>(value));
+    const auto value = ParseInteger(TrimBlanks(text), 0, 0xFFFFFF);
+    if (!value) return std::nullopt;
+    return FromColorValue(static_cast<std::int32_t>(*value));
 }
 
 QColor readBackColor() {

@@ -1,24 +1,16 @@
 #include "WebBrowser.h"
 
-#include <QApplication>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QKeySequence>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineDownloadRequest>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWheelEvent>
 
 #include <algorithm>
 
+#include "BrowserProfile.h"
 #include "LogCategories.h"
 #include "PortalPage.h"
 #include "Twips.h"
@@ -34,25 +26,6 @@ std::function<void(const QString&)>& OpenOutsideHandler() {
 
 bool g_engineEnabled = true;
 
-// The profile lives while any view uses it and is deleted after the last one, so its cookies and
-// storage are written out before the process ends.
-QWebEngineProfile* g_profile = nullptr;
-int g_profileUsers = 0;
-
-void OfferDownload(QWebEngineDownloadRequest* download) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    const QString suggested = QDir(folder).filePath(download->suggestedFileName());
-    const QString target = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), suggested);
-    if (target.isEmpty()) {
-        download->cancel();
-        return;
-    }
-    const QFileInfo info(target);
-    download->setDownloadDirectory(info.absolutePath());
-    download->setDownloadFileName(info.fileName());
-    download->accept();
-}
-
 }  // namespace
 
 WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
@@ -63,33 +36,13 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
     connect(reload, &QShortcut::activated, this, &WebBrowser::reload);
 }
 
-WebBrowser::~WebBrowser() {
-    if (view_ == nullptr) return;
-    delete view_;  // takes its page with it, before the profile
-    view_ = nullptr;
-    if (--g_profileUsers == 0) {
-        delete g_profile;
-        g_profile = nullptr;
-    }
-}
-
-QWebEngineProfile* WebBrowser::sharedProfile() {
-    if (g_profile != nullptr) return g_profile;
-    g_profile = new QWebEngineProfile(QStringLiteral("Velquist"));
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    g_profile->setPersistentStoragePath(QDir(data).filePath(QStringLiteral("WebEngine")));
-    g_profile->setCachePath(QDir(cache).filePath(QStringLiteral("WebEngine")));
-    // Session cookies too: the portal's login is a session cookie and should survive a restart.
-    g_profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
-    QObject::connect(g_profile, &QWebEngineProfile::downloadRequested, g_profile, &OfferDownload);
-    return g_profile;
-}
-
 QWebEngineView* WebBrowser::ensureView() {
     if (view_ != nullptr) return view_;
-    QWebEngineProfile* profile = sharedProfile();
-    ++g_profileUsers;
+    QWebEngineProfile* profile = BrowserProfile::shared();
+    if (profile == nullptr) {
+        qCInfo(lcBrowser) << "no browser profile is held: the page is not shown";
+        return nullptr;
+    }
     view_ = new QWebEngineView(this);
     view_->setObjectName(QStringLiteral("view"));
     auto* page = new PortalPage(profile, view_);
@@ -104,7 +57,7 @@ QWebEngineView* WebBrowser::ensureView() {
 void WebBrowser::navigate(const QString& address) {
     requested_ = address;
     if (!g_engineEnabled) return;
-    ensureView()->setUrl(QUrl(address));
+    if (QWebEngineView* view = ensureView()) view->setUrl(QUrl(address));
 }
 
 void WebBrowser::openOutside(const QString& address) {

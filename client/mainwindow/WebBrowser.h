@@ -5,24 +5,22 @@
 #include <functional>
 
 class QWebEngineView;
-class QWebEngineProfile;
 
 namespace velquist {
 
 // The embedded browser control `web`: a QWebEngineView behind the three operations the windows use.
 // Pages are never tested for success; what the view shows on a failure is its own affair.
 //
-// All instances share one persistent profile in the user's data folder, so cookies (the portal login
-// included) survive a restart. Pages reach the system only through what the user clicks: new windows
-// the user asked for (target=_blank links) open in the system's browser, and so do clicked mailto links;
-// everything else a page tries (other schemes, windows opened by scripts) is refused (PortalPage.h);
-// downloads are saved where the user chooses; F5 reloads and Ctrl+wheel zooms. The view itself is created at
-// the first navigation, so a control that never shows a page costs nothing.
+// All instances share the persistent profile of the BrowserProfile held (BrowserProfile.h), which also
+// offers downloads. Pages reach the system only through what the user clicks: new windows the user asked
+// for (target=_blank links) open in the system's browser, and so do clicked mailto links; everything else a
+// page tries (other schemes, windows opened by scripts) is refused (PortalPage.h); F5 reloads and Ctrl+wheel
+// zooms. The view itself is created at the first navigation, so a control that never shows a page costs
+// nothing.
 class WebBrowser : public QWidget {
     Q_OBJECT
 public:
     explicit WebBrowser(QWidget* parent = nullptr);
-    ~WebBrowser() override;
 
     // Starts loading address into this control and returns at once.
     void navigate(const QString& address);
@@ -33,7 +31,8 @@ public:
 
     // The address last asked for with navigate (what tests check).
     QString requestedAddress() const;
-    // The view, or null before the first navigation (and always while the engine is off for tests).
+    // The view, or null before the first navigation (and always while the engine is off for tests or no
+    // BrowserProfile is held).
     QWebEngineView* view() const;
 
     // Reloads the page shown (F5).
@@ -45,8 +44,6 @@ public:
     static void setOpenOutsideHandlerForTesting(std::function<void(const QString&)> handler);
     // Tests that do not need pages keep the engine off: navigate then only records the address.
     static void setEngineEnabledForTesting(bool enabled);
-    // The profile the views share (created on first use).
-    static QWebEngineProfile* sharedProfile();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -9,13 +9,9 @@
 
 namespace velquist {
 
-std::string Autostart::firstRunCommand() {
-    return ProgramFolder() + platform::PathSeparator() + ClientExeName();
-}
+std::string Autostart::firstRunCommand() { return ClientExePath(); }
 
-std::string Autostart::menuCommand() {
-    return "\"" + ProgramPath("\\" + ClientExeName()) + " \"" + " /start";
-}
+std::string Autostart::menuCommand() { return "\"" + ClientExePath() + " \"" + " /start"; }
 
 bool Autostart::enable(const std::string& command) { return SetAutostartValue(kRunKey, command); }
 

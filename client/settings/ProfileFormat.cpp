@@ -1,8 +1,9 @@
 #include "ProfileFormat.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
+
+#include "AsciiText.h"
 
 namespace velquist::ini {
 
@@ -18,22 +19,6 @@ std::string_view TrimFileSpace(std::string_view text) {
     while (!text.empty() && IsFileSpace(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsFileSpace(text.back())) text.remove_suffix(1);
     return text;
-}
-
-// Names handed to the calls lose their spaces only (a tab stays part of the name).
-std::string_view TrimSpaces(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// UTF-8 keeps every byte of a multi-byte character above 0x7F, so folding ASCII letters alone never
-// touches a part of another character.
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 std::string ToUtf8(std::string_view ansi, const AnsiCodec& codec) {
@@ -107,7 +92,7 @@ std::vector<Line> ParseLines(std::string_view bytes, const AnsiCodec& codec) {
 // Index of the first section line named section, or lines.size().
 std::size_t FindSection(const std::vector<Line>& lines, std::string_view section) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == LineKind::Section && SameName(lines[i].name, section)) return i;
+        if (lines[i].kind == LineKind::Section && EqualsIgnoreAsciiCase(lines[i].name, section)) return i;
     }
     return lines.size();
 }
@@ -122,7 +107,7 @@ std::size_t SectionEnd(const std::vector<Line>& lines, std::size_t header) {
 std::size_t FindKey(const std::vector<Line>& lines, std::size_t header, std::string_view key) {
     const std::size_t end = SectionEnd(lines, header);
     for (std::size_t i = header + 1; i < end; ++i) {
-        if (lines[i].kind == LineKind::Key && SameName(lines[i].name, key)) return i;
+        if (lines[i].kind == LineKind::Key && EqualsIgnoreAsciiCase(lines[i].name, key)) return i;
     }
     return lines.size();
 }
@@ -312,6 +297,7 @@ std::optional<std::string> GetProfileString(std::string_view fileBytes, std::str
         lineCodec = AnsiCodec{};
     }
     const std::vector<Line> lines = ParseLines(fileBytes, lineCodec);
+    // Names handed to the calls lose their spaces only (a tab stays part of the name).
     const std::size_t header = FindSection(lines, TrimSpaces(section));
     if (header == lines.size()) return std::nullopt;
     const std::size_t found = FindKey(lines, header, TrimSpaces(key));

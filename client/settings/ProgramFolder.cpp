@@ -30,9 +30,7 @@ std::string ProgramPath(std::string_view tail) {
     return path;
 }
 
-std::string ClientExeName() { return "Velquist" + std::string(platform::ExeSuffix()); }
-
-std::string UpdaterExeName() { return "update" + std::string(platform::ExeSuffix()); }
+std::string ClientExePath() { return ProgramPath("\\" + ClientExeName()); }
 
 std::string SkinFolder() { return ProgramPath("\\Skin\\" + SkinName + "\\"); }
 

@@ -2,6 +2,8 @@
 #include <string>
 #include <string_view>
 
+#include "ProgramNames.h"
+
 // The program folder and the paths within it that everything else builds on.
 namespace velquist {
 
@@ -14,9 +16,8 @@ void SetProgramFolder(std::string folder);
 // texts give it ("\\config.ini", "\\Skin\\"); the separators become the system's own.
 std::string ProgramPath(std::string_view tail);
 
-// The client's and the updater's executable file names on this system ("Velquist.exe" / "Velquist").
-std::string ClientExeName();
-std::string UpdaterExeName();
+// The client's program file: program folder + separator + ClientExeName().
+std::string ClientExePath();
 
 // program folder + "\\Skin\\" + SkinName + "\\" and + "Skin.ini".
 std::string SkinFolder();

@@ -1,8 +1,10 @@
 #include "RunValue.h"
 
-#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
+#include "AsciiText.h"
 #include "FailureTrace.h"
 #include "platform/paths.h"
 
@@ -18,17 +20,11 @@ std::string AsText(const RegData& data) {
 // A number from text: the whole text (blanks around it aside) must be a 32-bit signed integer.
 std::optional<std::int32_t> AsNumber(const RegData& data) {
     if (const auto* number = std::get_if<std::int32_t>(&data)) return *number;
-    const std::string& text = std::get<std::string>(data);
-    std::size_t first = text.find_first_not_of(" \t");
-    std::size_t last = text.find_last_not_of(" \t");
-    if (first == std::string::npos) return std::nullopt;
-    const char* begin = text.data() + first;
-    const char* end = text.data() + last + 1;
-    if (*begin == '+') ++begin;
-    std::int32_t value = 0;
-    auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr != end) return std::nullopt;
-    return value;
+    const auto value =
+        ParseInteger(TrimBlanks(std::get<std::string>(data)), std::numeric_limits<std::int32_t>::min(),
+                     std::numeric_limits<std::int32_t>::max());
+    if (!value) return std::nullopt;
+    return static_cast<std::int32_t>(*value);
 }
 
 }  // namespace

@@ -2,17 +2,15 @@
 
 #include <QStringList>
 
-#include "velquist/BuildConfig.h"
+#include "VersionText.h"
 
 namespace velquist {
 
 QString versionText(int major, int minor, int revision) {
-    return QStringLiteral("%1.%2.0.%3版").arg(major).arg(minor).arg(revision);
+    return QString::fromStdString(DottedVersion(major, minor, 0, revision)) + QStringLiteral("版");
 }
 
-QString ownVersionText() {
-    return versionText(build::kVersionMajor, build::kVersionMinor, build::kVersionRevision);
-}
+QString ownVersionText() { return QString::fromStdString(BuildVersion()) + QStringLiteral("版"); }
 
 QString agreementText() {
     const QStringList lines = {

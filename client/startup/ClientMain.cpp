@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Autostart.h"
+#include "BrowserProfile.h"
 #include "ClientSettings.h"
 #include "ClientState.h"
 #include "Fonts.h"
@@ -75,6 +76,8 @@ int clientMain(int /*argc*/, char** argv) {
 
     SelectedTab = 1;
 
+    // Outlives every page of the windows below and goes before the application.
+    BrowserProfile browserProfile;
     ShellController shell;
     auto window = std::make_unique<MainWindow>(&shell);
     mainWindow = window.get();

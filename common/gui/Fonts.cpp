@@ -1,13 +1,16 @@
 #include "Fonts.h"
 
 #include <QFont>
-#include <QStringList>
 
 namespace velquist {
 
+QStringList songStandInFamilies() {
+    return {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
+            QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Zen Hei")};
+}
+
 void InstallFontSubstitutes() {
-    const QStringList song = {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL UMing TW"),
-                              QStringLiteral("Noto Serif CJK SC"), QStringLiteral("WenQuanYi Zen Hei")};
+    const QStringList song = songStandInFamilies();
     QFont::insertSubstitutions(QStringLiteral("宋体"), song);
     QFont::insertSubstitutions(QStringLiteral("SimSun"), song);
 }

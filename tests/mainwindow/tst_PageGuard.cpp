@@ -7,6 +7,7 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include "BrowserProfile.h"
 #include "GuiTestEnvironment.h"
 #include "WebBrowser.h"
 
@@ -43,6 +44,7 @@ private slots:
 
 void PageGuardTest::onlyClickedWebAndMailLinksReachTheSystem() {
     QVERIFY2(!qEnvironmentVariableIsEmpty("VQ_OPENER_LOG"), "run through e2e_page_guard.sh");
+    BrowserProfile held;
     WebBrowser web;
     web.resize(400, 300);
     web.show();

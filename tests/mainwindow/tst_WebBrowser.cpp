@@ -1,12 +1,15 @@
-// The browser adapter with the real engine: where its profile lives, what leaves for the system's browser,
-// and the sandbox switch for root.
+// The browser adapter with the real engine: where its profile lives and who owns it, what leaves for the
+// system's browser, and the sandbox switch for root.
 #include <QApplication>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QtTest>
 
+#include "BrowserProfile.h"
 #include "GuiTestEnvironment.h"
 #include "PortalPage.h"
 #include "WebBrowser.h"
@@ -31,6 +34,7 @@ class WebBrowserTest : public QObject {
 private slots:
     void sandboxIsOffOnlyForRoot();
     void noViewUntilTheFirstNavigation();
+    void profileGoesWithItsHolderAfterThePages();
     void newWindowRequestsOpenInTheSystemBrowser();
     void pageRequestsAreJudgedByScheme_data();
     void pageRequestsAreJudgedByScheme();
@@ -61,10 +65,37 @@ void WebBrowserTest::noViewUntilTheFirstNavigation() {
     QVERIFY(web.view() == nullptr);
 }
 
+// The holder deletes the profile after the last page and the engine has nothing to complain about; without
+// a holder a control records the address and shows nothing.
+void WebBrowserTest::profileGoesWithItsHolderAfterThePages() {
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Release of profile requested")));
+    QPointer<QWebEngineProfile> made;
+    {
+        BrowserProfile held;
+        WebBrowser first;
+        WebBrowser second;
+        first.navigate(QStringLiteral("about:blank"));
+        second.navigate(QStringLiteral("about:blank"));
+        QVERIFY(first.view() != nullptr && second.view() != nullptr);
+        made = first.view()->page()->profile();
+        QVERIFY(made != nullptr);
+        QCOMPARE(made.data(), BrowserProfile::shared());
+        QCOMPARE(second.view()->page()->profile(), made.data());
+    }
+    QVERIFY2(made.isNull(), "the holder deletes the profile");
+    QVERIFY(BrowserProfile::shared() == nullptr);
+
+    WebBrowser unheld;
+    unheld.navigate(QStringLiteral("about:blank"));
+    QVERIFY(unheld.view() == nullptr);
+    QCOMPARE(unheld.requestedAddress(), QStringLiteral("about:blank"));
+}
+
 void WebBrowserTest::newWindowRequestsOpenInTheSystemBrowser() {
     QStringList outside;
     WebBrowser::setOpenOutsideHandlerForTesting([&](const QString& a) { outside << a; });
     {
+        BrowserProfile held;
         WebBrowser web;
         web.resize(400, 300);
         web.show();

@@ -1,17 +1,17 @@
 #include "PortalOptions.h"
 
-#include <charconv>
+#include "AsciiText.h"
 
 namespace portal {
 
 namespace {
 
+// Options and addresses take plain digits: no "+" in front.
 std::optional<int> ParseInt(std::string_view text, int low, int high) {
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
-        return std::nullopt;
-    return value;
+    if (text.starts_with('+')) return std::nullopt;
+    const auto value = velquist::ParseInteger(text, low, high);
+    if (!value) return std::nullopt;
+    return static_cast<int>(*value);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "AsciiText.h"
+
 namespace portal {
 
 std::string SessionStore::Create(const std::string& member) {
@@ -46,8 +48,7 @@ std::string CookieValue(std::string_view header, std::string_view name) {
 }
 
 std::optional<std::string> CleanMemberName(std::string_view typed) {
-    while (!typed.empty() && (typed.front() == ' ' || typed.front() == '\t')) typed.remove_prefix(1);
-    while (!typed.empty() && (typed.back() == ' ' || typed.back() == '\t')) typed.remove_suffix(1);
+    typed = velquist::TrimBlanks(typed);
     int characters = 0;
     for (std::size_t i = 0; i < typed.size();) {
         const auto c = static_cast<unsigned char>(typed[i]);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "AsciiText.h"
+
 namespace portal {
 
 namespace fs = std::filesystem;
@@ -44,9 +46,7 @@ UpdateFile ResolveUpdateFile(const fs::path& root, std::string_view relative) {
 }
 
 const char* UpdateContentType(const fs::path& file) {
-    std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string ext = velquist::AsciiLowered(file.extension().string());
     // The manifest of a signed channel and its signature are text too (UTF-8 and base64).
     if (ext == ".ini" || ext == ".txt" || ext == ".manifest" || ext == ".sig")
         return "text/plain; charset=utf-8";

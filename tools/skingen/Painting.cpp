@@ -25,6 +25,14 @@ QString AddFont(const QString& path) {
     return families.isEmpty() ? QString() : families.first();
 }
 
+QFont PixelFont(const QString& family, double pixelSize, bool bold) {
+    QFont f(family);
+    f.setPixelSize(int(std::lround(pixelSize)));
+    f.setBold(bold);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    return f;
+}
+
 }  // namespace
 
 bool LoadFonts() {
@@ -35,21 +43,9 @@ bool LoadFonts() {
     return QFontDatabase::families().contains(g_cjkFamily);
 }
 
-QFont CjkFont(double pixelSize, bool bold) {
-    QFont f(g_cjkFamily);
-    f.setPixelSize(int(std::lround(pixelSize)));
-    f.setBold(bold);
-    f.setHintingPreference(QFont::PreferFullHinting);
-    return f;
-}
+QFont CjkFont(double pixelSize, bool bold) { return PixelFont(g_cjkFamily, pixelSize, bold); }
 
-QFont LatinFont(double pixelSize, bool bold) {
-    QFont f(g_latinFamily);
-    f.setPixelSize(int(std::lround(pixelSize)));
-    f.setBold(bold);
-    f.setHintingPreference(QFont::PreferFullHinting);
-    return f;
-}
+QFont LatinFont(double pixelSize, bool bold) { return PixelFont(g_latinFamily, pixelSize, bold); }
 
 QImage NewImage(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -91,6 +87,11 @@ void DrawEmblem(QPainter& p, const QRectF& box, const QColor& ring, const QColor
     p.restore();
 }
 
+QRectF IconTileRect(int size) {
+    const double inset = size <= 16 ? 0.0 : size * 0.04;
+    return {inset, inset, size - 2 * inset, size - 2 * inset};
+}
+
 void DrawIconTile(QPainter& p, const QRectF& tile, double radius, const QColor& top, const QColor& bottom,
                   bool gloss) {
     QLinearGradient g(tile.topLeft(), tile.bottomLeft());
@@ -113,8 +114,7 @@ QImage ProgramIcon(int size) {
     QImage image = NewImage(size, size);
     QPainter p(&image);
     Prepare(p);
-    const double inset = size <= 16 ? 0.0 : size * 0.04;
-    const QRectF tile(inset, inset, size - 2 * inset, size - 2 * inset);
+    const QRectF tile = IconTileRect(size);
     const double radius = tile.width() * (size <= 16 ? 0.2 : 0.22);
     DrawIconTile(p, tile, radius, kBrandLight, kBrandDeep, size >= 32);
     const double m = size <= 16 ? 2.0 : tile.width() * 0.17;

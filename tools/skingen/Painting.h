@@ -31,11 +31,14 @@ void Prepare(QPainter& p);
 // The product emblem: a ring with an accent dot, white on whatever lies below, inside the square box.
 void DrawEmblem(QPainter& p, const QRectF& box, const QColor& ring, const QColor& dot);
 
-// The program icon's rounded tile with the emblem, drawn to fill a size x size image.
+// Where the tile of a size x size icon lies: the whole image at 16 pixels, a small margin around it above.
+QRectF IconTileRect(int size);
+
 // A rounded icon tile with a top-to-bottom gradient and, on larger sizes, a soft gloss.
 void DrawIconTile(QPainter& p, const QRectF& tile, double radius, const QColor& top, const QColor& bottom,
                   bool gloss);
 
+// The program icon's rounded tile with the emblem, drawn to fill a size x size image.
 QImage ProgramIcon(int size);
 
 // Window button glyphs, centred in the rectangle.

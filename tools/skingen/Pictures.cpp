@@ -178,8 +178,7 @@ QImage UpdateIcon(int size) {
     QImage image = NewImage(size, size);
     QPainter p(&image);
     Prepare(p);
-    const double inset = size <= 16 ? 0.0 : size * 0.04;
-    const QRectF tile(inset, inset, size - 2 * inset, size - 2 * inset);
+    const QRectF tile = IconTileRect(size);
     const double radius = tile.width() * 0.22;
     DrawIconTile(p, tile, radius, kUpdateLight, kUpdateDark, size >= 32);
     const double m = size <= 16 ? 2.0 : tile.width() * 0.18;

@@ -1,5 +1,6 @@
 #include "ExeVersion.h"
 
+#include "VersionText.h"
 #include "platform/versioninfo.h"
 
 namespace updater {
@@ -12,8 +13,8 @@ std::uint32_t Dword(const std::array<std::uint8_t, 52>& record, std::size_t offs
            static_cast<std::uint32_t>(record[offset + 3]) << 24;
 }
 
-std::string SignedWord(std::uint32_t word) {
-    return std::to_string(static_cast<std::int16_t>(static_cast<std::uint16_t>(word & 0xFFFFu)));
+int SignedWord(std::uint32_t word) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(word & 0xFFFFu));
 }
 
 }  // namespace
@@ -22,7 +23,8 @@ std::string VersionText(const std::array<std::uint8_t, 52>& fixedFileInfo) {
     // dwProductVersionMS at byte 16, dwProductVersionLS at byte 20.
     const std::uint32_t ms = Dword(fixedFileInfo, 16);
     const std::uint32_t ls = Dword(fixedFileInfo, 20);
-    return SignedWord(ms >> 16) + "." + SignedWord(ms) + "." + SignedWord(ls >> 16) + "." + SignedWord(ls);
+    return velquist::DottedVersion(SignedWord(ms >> 16), SignedWord(ms), SignedWord(ls >> 16),
+                                   SignedWord(ls));
 }
 
 std::string GetExeVersion(const std::string& path) {

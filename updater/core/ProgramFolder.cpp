@@ -1,5 +1,6 @@
 #include "ProgramFolder.h"
 
+#include "ProgramNames.h"
 #include "platform/paths.h"
 #include "velquist/BuildConfig.h"
 
@@ -40,12 +41,10 @@ void SetPortalBaseForTesting(const std::string& base) { PortalOverride() = base;
 
 std::string ClientExeName() {
     if (!ClientNameOverride().empty()) return ClientNameOverride();
-    return "Velquist" + std::string(platform::ExeSuffix());
+    return velquist::ClientExeName();
 }
 
 void SetClientExeNameForTesting(const std::string& name) { ClientNameOverride() = name; }
-
-std::string UpdaterExeName() { return "update" + std::string(platform::ExeSuffix()); }
 
 std::string ClientExePath() { return ProgramFolder() + platform::PathSeparator() + ClientExeName(); }
 

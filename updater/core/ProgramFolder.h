@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-// Where the updater works: its own folder, the client's and its own file names, the portal. Tests point the
+// Where the updater works: its own folder, the client's file name, the portal. Tests point the
 // folder and the portal elsewhere.
 namespace updater {
 
@@ -14,12 +14,11 @@ void SetProgramFolderForTesting(const std::string& folder);
 std::string PortalBase();
 void SetPortalBaseForTesting(const std::string& base);
 
-// "Velquist.exe" on Windows, "Velquist" elsewhere: the client's file and image name.
+// velquist::ClientExeName() ("Velquist.exe" / "Velquist"), or the name a test gave: the client's file and
+// image name.
 std::string ClientExeName();
 // Tests give the client another name, so that no client of the machine is ever stopped by them.
 void SetClientExeNameForTesting(const std::string& name);
-// "update.exe" on Windows, "update" elsewhere.
-std::string UpdaterExeName();
 
 // The client's program file: program folder + separator + ClientExeName().
 std::string ClientExePath();

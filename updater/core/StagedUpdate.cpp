@@ -1,5 +1,6 @@
 #include "StagedUpdate.h"
 
+#include "AsciiText.h"
 #include "VersionList.h"
 #include "platform/paths.h"
 
@@ -25,16 +26,10 @@ std::string Text(const fs::path& path) {
     return std::string(u8.begin(), u8.end());
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-}
-
 // Windows drops trailing dots and spaces from a file name: ".update-staging. " is the staging folder there.
 std::string AsWindowsSees(std::string name) {
     while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-    return Lower(name);
+    return velquist::AsciiLowered(std::move(name));
 }
 
 std::string ParentOf(const std::string& relative) {
