@@ -39,7 +39,9 @@ xsession_require() {
     fi
 }
 
+# Starts Xvfb with openbox (and with --tray a tray host) on a private display, after checking the tools.
 xsession_start() {
+    xsession_require
     xsession_tmp=$(mktemp -d)
     trap xsession_cleanup EXIT
     local fifo="$xsession_tmp/displayfd"

@@ -9,7 +9,6 @@ built=$1
 out=$2
 mkdir -p "$out"
 
-xsession_require
 xsession_start
 dir="$xsession_tmp/program"
 mkdir -p "$dir"

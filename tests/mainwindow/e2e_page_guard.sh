@@ -5,7 +5,6 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/xsession.sh"
-xsession_require
 xsession_start
 bin="$xsession_tmp/opener"
 mkdir -p "$bin"

@@ -9,7 +9,6 @@ source "$here/../lib/xsession.sh"
 built=$1
 shots=${2:-.}
 
-xsession_require
 xsession_start --tray
 mkdir -p "$XDG_CONFIG_DIRS/autostart"
 

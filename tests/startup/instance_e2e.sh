@@ -6,7 +6,6 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/xsession.sh"
 built=$1
-xsession_require
 xsession_start --tray
 py=$(command -v /usr/bin/python3 || command -v python3)
 

@@ -8,7 +8,6 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/xsession.sh"
 built=$1
-xsession_require
 xsession_start --tray
 chmod 755 "$xsession_tmp"
 

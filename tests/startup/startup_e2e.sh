@@ -7,7 +7,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/xsession.sh"
 built=$1
 
-xsession_require
 xsession_start --tray
 autostart="$XDG_CONFIG_DIRS/autostart"
 mkdir -p "$autostart"
