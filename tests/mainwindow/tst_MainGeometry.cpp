@@ -138,7 +138,7 @@ void MainGeometryTest::tileCoversTheWholeWidth() {
 }
 
 void MainGeometryTest::titleTextAndPosition() {
-    QCOMPARE(QString::fromStdString(titleText()), QStringLiteral("Orrinda2026.12.0.1版"));
+    QCOMPARE(QString::fromStdString(titleText()), QStringLiteral("Orrinda" VQ_PROJECT_TITLE_VERSION "版"));
     const TwipPoint at = titlePosition(75, 240);
     QCOMPARE(at.left, 360.0);
     QCOMPARE(at.top, 75.0);
