@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "ChildProcess.h"
 #include "FolderTree.h"
 #include "StagedUpdate.h"
 #include "StagedUpdateCrashList.h"
@@ -33,14 +33,17 @@ const std::string kHere = platform::ExecutableFolder();
 // The helper, beside this test's executable; its exit code (0: committed, 3: commit failed, other: died).
 int RunHelper(const fs::path& folder, const std::string& mode, int step) {
     const std::string helper = kHere + platform::PathSeparator() + HELPER;
-    const std::string command =
-        "\"" + helper + "\" \"" + Str(folder) + "\" " + mode + " " + std::to_string(step);
-#ifdef _WIN32
-    return std::system(("\"" + command + "\"").c_str());
-#else
-    const int status = std::system(("exec " + command).c_str());  // no shell to report the kill
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-#endif
+    auto child = ChildProcess::Start(U8(helper), {Str(folder), mode, std::to_string(step)});
+    if (!child) {
+        ADD_FAILURE() << "cannot start " << helper;
+        return -1;
+    }
+    const auto exit = child->Wait(60000);
+    if (!exit) {
+        ADD_FAILURE() << helper << " still runs after a minute";
+        return -1;
+    }
+    return exit->signaled ? 128 + exit->code : exit->code;
 }
 
 class StagedUpdateCrashTest : public ::testing::Test {
