@@ -1,46 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "FolderTree.h"
 #include "StagedUpdate.h"
+#include "TempFolder.h"
+#include "TestFiles.h"
 #include "VersionList.h"
 
 namespace fs = std::filesystem;
 using updater::StagedUpdate;
 
 namespace {
-
-using Tree = std::map<std::string, std::string>;
-
-fs::path P(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
-
-std::string U8(const fs::path& path) {
-    const auto u8 = path.generic_u8string();
-    return std::string(u8.begin(), u8.end());
-}
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-Tree ReadTree(const fs::path& root) {
-    Tree tree;
-    for (const auto& item : fs::recursive_directory_iterator(root)) {
-        tree[U8(item.path().lexically_relative(root))] = item.is_symlink()     ? "<link>"
-                                                         : item.is_directory() ? "<dir>"
-                                                                               : Slurp(item.path());
-    }
-    return tree;
-}
 
 bool StrictlyInside(const fs::path& folder, const fs::path& path) {
     std::error_code ec;
@@ -98,9 +72,9 @@ std::string RandomEntry(std::mt19937& random) {
 // A refused entry or a failed commit leaves the whole folder as it was.
 TEST(EntryRulesFuzz, EveryEntryIsRefusedOrInstalledExactlyWhereItNames) {
     std::mt19937 random(20261213);
-    const fs::path base = fs::temp_directory_path() / ("vq-fuzz-" + std::to_string(std::random_device()()));
-    const fs::path outside = base / "outside";
-    const fs::path folder = base / "program";
+    const TempFolder base;
+    const fs::path outside = base.path() / "outside";
+    const fs::path folder = base.path() / "program";
     fs::create_directories(outside);
     const int rounds = 2000;
     int installed = 0;
@@ -108,23 +82,23 @@ TEST(EntryRulesFuzz, EveryEntryIsRefusedOrInstalledExactlyWhereItNames) {
     for (int round = 0; round < rounds; ++round) {
         fs::remove_all(folder);
         fs::create_directories(folder / "Skin/default");
-        std::ofstream(folder / "Velquist.exe") << "old client";
-        std::ofstream(folder / "Skin/default/Skin.ini") << "old skin";
-        std::ofstream(folder / "taken") << "a file";
+        WriteRawFile(Str(folder / "Velquist.exe"), "old client");
+        WriteRawFile(Str(folder / "Skin/default/Skin.ini"), "old skin");
+        WriteRawFile(Str(folder / "taken"), "a file");
         std::error_code ec;
         fs::create_directory_symlink(folder / StagedUpdate::kStagingName / "files", folder / "inward", ec);
         fs::create_directory_symlink(outside, folder / "outward", ec);
-        const Tree before = ReadTree(folder);
+        const FolderTree before = ReadFolderTree(folder);
 
         std::vector<std::string> entries;
         for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n) entries.push_back(RandomEntry(random));
         std::string why;
         for (const auto& e : entries) why += "[" + e + "] ";
 
-        StagedUpdate update(U8(folder));
+        StagedUpdate update(Str(folder));
         ASSERT_TRUE(update.Begin()) << why;
-        const fs::path staging = P(update.StagingFolder()) / "files";
-        Tree expected = before;
+        const fs::path staging = U8(update.StagingFolder()) / "files";
+        FolderTree expected = before;
         bool accepted = true;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const auto staged = update.Add(entries[i]);
@@ -133,12 +107,12 @@ TEST(EntryRulesFuzz, EveryEntryIsRefusedOrInstalledExactlyWhereItNames) {
                 accepted = false;
                 break;
             }
-            ASSERT_TRUE(StrictlyInside(staging, P(staged.folder) / "x")) << why << staged.folder;
+            ASSERT_TRUE(StrictlyInside(staging, U8(staged.folder) / "x")) << why << staged.folder;
             // The file name: the entry after its last "/".
-            const fs::path file = P(staged.folder) / P(entries[i].substr(entries[i].rfind('/') + 1));
+            const fs::path file = U8(staged.folder) / U8(entries[i].substr(entries[i].rfind('/') + 1));
             ASSERT_TRUE(StrictlyInside(staging, file)) << why;
             const std::string content = "content " + std::to_string(i);
-            std::ofstream(file, std::ios::binary) << content;
+            WriteRawFile(Str(file), content);
             const std::string normal = updater::NormalEntry(entries[i]);
             for (auto slash = normal.find('/'); slash != std::string::npos;
                  slash = normal.find('/', slash + 1)) {
@@ -151,19 +125,19 @@ TEST(EntryRulesFuzz, EveryEntryIsRefusedOrInstalledExactlyWhereItNames) {
         EXPECT_FALSE(fs::exists(folder / StagedUpdate::kStagingName)) << why;
         if (committed) {
             ++installed;
-            EXPECT_EQ(ReadTree(folder), expected) << why;
+            EXPECT_EQ(ReadFolderTree(folder), expected) << why;
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 if (entries[i].empty()) continue;
-                EXPECT_EQ(Slurp(folder / P(entries[i])), expected[updater::NormalEntry(entries[i])]) << why;
+                EXPECT_EQ(ReadAll(folder / U8(entries[i])), expected[updater::NormalEntry(entries[i])])
+                    << why;
             }
         } else {
             ++refused;
-            EXPECT_EQ(ReadTree(folder), before) << why;
+            EXPECT_EQ(ReadFolderTree(folder), before) << why;
         }
         EXPECT_TRUE(fs::is_empty(outside)) << why;
         if (::testing::Test::HasFailure()) break;
     }
-    fs::remove_all(base);
     EXPECT_GT(installed, rounds / 20);
     EXPECT_GT(refused, rounds / 20);
 }

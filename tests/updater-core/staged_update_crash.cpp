@@ -5,23 +5,12 @@
 //   staged_update_crash <program folder> obstacle <step> the same, with a commit that fails on its way
 // Exit code 0: the commit succeeded, 3: it failed, anything else: the process was killed.
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "KillSelf.h"
 #include "StagedUpdate.h"
 #include "StagedUpdateCrashList.h"
-
-namespace fs = std::filesystem;
-
-namespace {
-
-fs::path U8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
-
-void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-}  // namespace
+#include "TestFiles.h"
 
 int main(int argc, char* argv[]) {
     if (argc < 3) return 2;
@@ -33,16 +22,17 @@ int main(int argc, char* argv[]) {
     for (const auto& file : crashlist::kFiles) {
         const auto staged = update.Add(file.entry);
         if (staged.status != updater::StagedUpdate::Status::Ready) return 5;
-        const fs::path path = U8(staged.folder) / U8(file.name);
+        const std::string path = Str(U8(staged.folder) / U8(file.name));
         if (mode == "download" && &file == &crashlist::kFiles[1]) {
-            Write(path, std::string(file.content).substr(0, 3));
+            WriteRawFile(path, std::string(file.content).substr(0, 3));
             KillSelf();
         }
-        Write(path, file.content);
+        WriteRawFile(path, file.content);
     }
     updater::StagedUpdate::SetCommitStepHookForTesting([&](int step) {
         // A file appears where the commit wants to put a new one: the commit fails and undoes itself.
-        if (mode == "obstacle" && step == 0) Write(U8(folder) / U8(crashlist::kObstacle), "not ours");
+        if (mode == "obstacle" && step == 0)
+            WriteRawFile(Str(U8(folder) / U8(crashlist::kObstacle)), "not ours");
         if (step == dieAt) KillSelf();
     });
     return update.Commit() ? 0 : 3;
