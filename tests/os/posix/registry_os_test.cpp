@@ -284,7 +284,9 @@ TEST_F(RunKeyLinux, AutostartFallsBackToTheUserAndIsRemovedWhereverItIs) {
         EXPECT_EQ(velquist::SetAutostartValue(kRunKeyMenu, command), c.written);
         EXPECT_EQ(fs::exists(MachineEntry()), c.inMachine);
         EXPECT_EQ(fs::exists(userEntry), c.inUser);
-        if (c.inUser) EXPECT_EQ(ReadBack(RootKey::CurrentUser), command);
+        if (c.inUser) {
+            EXPECT_EQ(ReadBack(RootKey::CurrentUser), command);
+        }
         EXPECT_TRUE(velquist::DeleteAutostartValue(kRunKeyMenu));
         EXPECT_FALSE(fs::exists(MachineEntry()));
         EXPECT_FALSE(fs::exists(userEntry));
