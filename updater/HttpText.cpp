@@ -52,7 +52,6 @@ void HttpText::get(const QString& address) {
 void HttpText::request(const QUrl& url) {
     QNetworkRequest request(url);
     prepareRequest(request);
-    tooLong_ = false;
     reply_ = network_->get(request);
     connect(reply_, &QNetworkReply::downloadProgress, this,
             [this](qint64 received, qint64) { onDownloadProgress(received); });
@@ -64,7 +63,6 @@ void HttpText::request(const QUrl& url) {
 
 void HttpText::onDownloadProgress(qint64 received) {
     if (received <= kMaxListBytes || !reply_) return;
-    tooLong_ = true;
     dropReply();
     finish({});
 }
@@ -90,7 +88,7 @@ void HttpText::onReplyFinished() {
         return;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (tooLong_ || status < 200 || status >= 300) {
+    if (status < 200 || status >= 300) {
         finish({});
         return;
     }

@@ -52,7 +52,6 @@ private:
     QPointer<QNetworkReply> reply_;
     QTimer timeout_;
     int redirects_ = 0;
-    bool tooLong_ = false;
     bool running_ = false;
 };
 

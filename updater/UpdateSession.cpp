@@ -236,12 +236,9 @@ void UpdateSession::onDownloadCompleted(const QVariant& savedPath) {
 
 void UpdateSession::onDownloadFailed(qint32 code, const QVariant& reason) {
     if (sequence_ != Sequence::Running) return;
-    qCInfo(lcUpdate) << "download failed with code" << code << ":" << reason.toString();
-    // Signed: a file that grew past its signed size ends here, before any check of its content.
-    if (manifest_) {
-        qCInfo(lcUpdate).noquote() << "download of" << Q(listLines_[fileIndex_])
-                                   << "failed:" << reason.toString();
-    }
+    // Signed: a file that grew past its signed size ends here too, before any check of its content.
+    qCInfo(lcUpdate).noquote() << "download of" << Q(listLines_[fileIndex_]) << "failed with code" << code
+                               << ":" << reason.toString();
     stall(StopReason::Failed, code);
 }
 
