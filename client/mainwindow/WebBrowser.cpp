@@ -5,14 +5,12 @@
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 #include <QWheelEvent>
 
 #include <algorithm>
 
-#include "BrowserProfile.h"
 #include "LogCategories.h"
-#include "PortalPage.h"
+#include "PageEngine.h"
 #include "Twips.h"
 
 namespace velquist {
@@ -36,19 +34,13 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
     connect(reload, &QShortcut::activated, this, &WebBrowser::reload);
 }
 
-QWebEngineView* WebBrowser::ensureView() {
+PageView* WebBrowser::ensureView() {
     if (view_ != nullptr) return view_;
-    QWebEngineProfile* profile = BrowserProfile::shared();
-    if (profile == nullptr) {
-        qCInfo(lcBrowser) << "no browser profile is held: the page is not shown";
-        return nullptr;
-    }
-    view_ = new QWebEngineView(this);
-    view_->setObjectName(QStringLiteral("view"));
-    auto* page = new PortalPage(profile, view_);
-    connect(page, &PortalPage::outsideRequested, this,
+    view_ = PageEngine::createView(this);
+    if (view_ == nullptr) return nullptr;
+    view_->setObjectName(QStringLiteral("page"));
+    connect(view_, &PageView::outsideRequested, this,
             [this](const QUrl& address) { openOutside(address.toString()); });
-    view_->setPage(page);
     layout()->addWidget(view_);
     watchForWheel(view_);
     return view_;
@@ -57,7 +49,7 @@ QWebEngineView* WebBrowser::ensureView() {
 void WebBrowser::navigate(const QString& address) {
     requested_ = address;
     if (!g_engineEnabled) return;
-    if (QWebEngineView* view = ensureView()) view->setUrl(QUrl(address));
+    if (PageView* view = ensureView()) view->load(QUrl(address));
 }
 
 void WebBrowser::openOutside(const QString& address) {
@@ -75,7 +67,7 @@ void WebBrowser::moveTwips(double left, double top, double width, double height)
 
 QString WebBrowser::requestedAddress() const { return requested_; }
 
-QWebEngineView* WebBrowser::view() const { return view_; }
+PageView* WebBrowser::view() const { return view_; }
 
 void WebBrowser::reload() {
     if (view_ != nullptr) view_->reload();

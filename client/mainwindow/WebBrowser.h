@@ -4,14 +4,14 @@
 
 #include <functional>
 
-class QWebEngineView;
-
 namespace velquist {
 
-// The embedded browser control `web`: a QWebEngineView behind the three operations the windows use.
-// Pages are never tested for success; what the view shows on a failure is its own affair.
+class PageView;
+
+// The embedded browser control `web`: the page engine's view (PageEngine.h) behind the three operations
+// the windows use. Pages are never tested for success; what the view shows on a failure is its own affair.
 //
-// All instances share the persistent profile of the BrowserProfile held (BrowserProfile.h), which also
+// All instances share the engine's persistent profile, held by the PageEngine of the start-up, which also
 // offers downloads. Pages reach the system only through what the user clicks: new windows the user asked
 // for (target=_blank links) open in the system's browser, and so do clicked mailto links; everything else a
 // page tries (other schemes, windows opened by scripts) is refused (PortalPage.h); F5 reloads and Ctrl+wheel
@@ -32,8 +32,8 @@ public:
     // The address last asked for with navigate (what tests check).
     QString requestedAddress() const;
     // The view, or null before the first navigation (and always while the engine is off for tests or no
-    // BrowserProfile is held).
-    QWebEngineView* view() const;
+    // PageEngine is held).
+    PageView* view() const;
 
     // Reloads the page shown (F5).
     void reload();
@@ -49,10 +49,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWebEngineView* ensureView();
+    PageView* ensureView();
     void watchForWheel(QObject* object);
 
-    QWebEngineView* view_ = nullptr;
+    PageView* view_ = nullptr;
     QString requested_;
 };
 

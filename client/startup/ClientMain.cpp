@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "Autostart.h"
-#include "BrowserProfile.h"
 #include "ClientSettings.h"
 #include "ClientState.h"
 #include "Fonts.h"
@@ -14,10 +13,10 @@
 #include "LogCategories.h"
 #include "MainWindow.h"
 #include "MessageBox.h"
+#include "PageEngine.h"
 #include "ProgramFolder.h"
 #include "ShellController.h"
 #include "Translations.h"
-#include "WebEngineEnvironment.h"
 #include "platform/paths.h"
 
 namespace velquist {
@@ -39,7 +38,7 @@ void showMaximized(MainWindow& window) {
 
 int clientMain(int /*argc*/, char** argv) {
     InstallFailureTraceLogging();
-    prepareWebEngineEnvironment();
+    preparePageEngine();
     // The client reads no command line: Qt sees the program name alone.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
@@ -77,7 +76,7 @@ int clientMain(int /*argc*/, char** argv) {
     SelectedTab = 1;
 
     // Outlives every page of the windows below and goes before the application.
-    BrowserProfile browserProfile;
+    PageEngine pageEngine;
     ShellController shell;
     auto window = std::make_unique<MainWindow>(&shell);
     mainWindow = window.get();

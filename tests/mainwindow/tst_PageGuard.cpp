@@ -10,6 +10,7 @@
 #include "BrowserProfile.h"
 #include "GuiTestEnvironment.h"
 #include "WebBrowser.h"
+#include "WebEnginePageView.h"
 
 using namespace velquist;
 
@@ -27,6 +28,11 @@ const char kPage[] =
     "<a id=\"customwin\" href=\"x-foo://clicked-window\" target=\"_blank\" "
     "style=\"display:block;height:40px\">cw</a>\n"
     "</body></html>\n";
+
+QWebEngineView* engineView(const WebBrowser& web) {
+    auto* page = qobject_cast<WebEnginePageView*>(web.view());
+    return page != nullptr ? page->webView() : nullptr;
+}
 
 QStringList OpenerLog() {
     QFile log(qEnvironmentVariable("VQ_OPENER_LOG"));
@@ -50,7 +56,7 @@ void PageGuardTest::onlyClickedWebAndMailLinksReachTheSystem() {
     web.show();
     QVERIFY(QTest::qWaitForWindowExposed(&web));
     web.navigate(QStringLiteral("about:blank"));
-    QWebEngineView* view = web.view();
+    QWebEngineView* view = engineView(web);
     QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     view->setHtml(QString::fromLatin1(kPage), QUrl(QStringLiteral("http://127.0.0.1:9/")));
     QVERIFY(loaded.wait(20000));

@@ -13,11 +13,19 @@
 #include "GuiTestEnvironment.h"
 #include "PortalPage.h"
 #include "WebBrowser.h"
+#include "WebEnginePageView.h"
 #include "WebEngineEnvironment.h"
 
 using namespace velquist;
 
 namespace {
+
+// The engine's own view inside the control's page area.
+QWebEngineView* engineView(const WebBrowser& web) {
+    auto* page = qobject_cast<WebEnginePageView*>(web.view());
+    return page != nullptr ? page->webView() : nullptr;
+}
+
 
 QStringList g_pageConsole;
 
@@ -77,10 +85,10 @@ void WebBrowserTest::profileGoesWithItsHolderAfterThePages() {
         first.navigate(QStringLiteral("about:blank"));
         second.navigate(QStringLiteral("about:blank"));
         QVERIFY(first.view() != nullptr && second.view() != nullptr);
-        made = first.view()->page()->profile();
+        made = engineView(first)->page()->profile();
         QVERIFY(made != nullptr);
         QCOMPARE(made.data(), BrowserProfile::shared());
-        QCOMPARE(second.view()->page()->profile(), made.data());
+        QCOMPARE(engineView(second)->page()->profile(), made.data());
     }
     QVERIFY2(made.isNull(), "the holder deletes the profile");
     QVERIFY(BrowserProfile::shared() == nullptr);
@@ -102,7 +110,7 @@ void WebBrowserTest::newWindowRequestsOpenInTheSystemBrowser() {
         web.navigate(QStringLiteral("about:blank"));
         QVERIFY(web.view() != nullptr);
 
-        QWebEngineProfile* profile = web.view()->page()->profile();
+        QWebEngineProfile* profile = engineView(web)->page()->profile();
         QVERIFY(!profile->isOffTheRecord());
         QCOMPARE(profile->persistentCookiesPolicy(), QWebEngineProfile::ForcePersistentCookies);
         const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -110,45 +118,45 @@ void WebBrowserTest::newWindowRequestsOpenInTheSystemBrowser() {
                  qPrintable(profile->persistentStoragePath()));
         QVERIFY(data.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
 
-        QSignalSpy loaded(web.view(), &QWebEngineView::loadFinished);
-        web.view()->setHtml(QStringLiteral("<html><body>portal</body></html>"),
+        QSignalSpy loaded(engineView(web), &QWebEngineView::loadFinished);
+        engineView(web)->setHtml(QStringLiteral("<html><body>portal</body></html>"),
                             QUrl(QStringLiteral("http://127.0.0.1:9/")));
         QVERIFY(loaded.wait(20000));
         // A script opens nothing by itself, not even an http window (the clicks are tst_PageGuard's).
-        web.view()->page()->runJavaScript(
+        engineView(web)->page()->runJavaScript(
             QStringLiteral("window.open('file:///etc/passwd');"
                            "window.open('http://127.0.0.1:9/company.php?id=3', '_blank');"));
 
         // What the page writes to its console stays off the program's output.
         g_pageConsole.clear();
         const QtMessageHandler previous = qInstallMessageHandler(RecordPageConsole);
-        web.view()->page()->runJavaScript(QStringLiteral("console.warn('w'); console.error('e');"));
+        engineView(web)->page()->runJavaScript(QStringLiteral("console.warn('w'); console.error('e');"));
         bool done = false;
-        web.view()->page()->runJavaScript(QStringLiteral("console.info('i'); 1"),
+        engineView(web)->page()->runJavaScript(QStringLiteral("console.info('i'); 1"),
                                           [&](const QVariant&) { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
         QTest::qWait(200);
         qInstallMessageHandler(previous);
         QVERIFY2(g_pageConsole.isEmpty(), qPrintable(g_pageConsole.join(QLatin1Char('|'))));
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('|'))));
-        QCOMPARE(web.view()->url(), QUrl(QStringLiteral("http://127.0.0.1:9/")));
+        QCOMPARE(engineView(web)->url(), QUrl(QStringLiteral("http://127.0.0.1:9/")));
 
         // Ctrl+wheel over the page zooms; a plain wheel does not.
-        QWidget* surface = web.view()->focusProxy();
+        QWidget* surface = engineView(web)->focusProxy();
         QVERIFY(surface != nullptr);
         const QPointF at(50, 50);
         QWheelEvent zoomIn(at, surface->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
                            Qt::ControlModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(surface, &zoomIn);
-        QVERIFY(web.view()->zoomFactor() > 1.05);
-        const double zoomed = web.view()->zoomFactor();
+        QVERIFY(engineView(web)->zoomFactor() > 1.05);
+        const double zoomed = engineView(web)->zoomFactor();
         QWheelEvent scroll(at, surface->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
                            Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(surface, &scroll);
-        QCOMPARE(web.view()->zoomFactor(), zoomed);
+        QCOMPARE(engineView(web)->zoomFactor(), zoomed);
 
         // F5 reloads the page shown.
-        QSignalSpy started(web.view(), &QWebEngineView::loadStarted);
+        QSignalSpy started(engineView(web), &QWebEngineView::loadStarted);
         web.activateWindow();
         surface->setFocus();
         QTest::keyClick(surface, Qt::Key_F5);

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#include "WebEngineEnvironment.h"
+#include "PageEngine.h"
 
 namespace velquist::test {
 
@@ -60,7 +60,7 @@ void prepareEnvironment(Platform platform) {
     }
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    prepareWebEngineEnvironment();
+    preparePageEngine();
 }
 
 QString environmentRoot() { return root().path(); }

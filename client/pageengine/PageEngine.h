@@ -1,0 +1,54 @@
+#pragma once
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+namespace velquist {
+
+// The engine that draws the portal's pages inside the browser control, chosen when the build is
+// configured (VELQUIST_PAGE_ENGINE): Qt WebEngine in every build that is shipped, or a stand-in for the
+// mingw-w64 build that runs under Wine, where no web engine exists. The windows see only this interface.
+
+// One page area: shows one page at a time.
+class PageView : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+    // Starts loading address and returns at once; what the page shows on a failure is the engine's affair.
+    virtual void load(const QUrl& address) = 0;
+    // Loads the page shown again.
+    virtual void reload() = 0;
+    // The page's zoom, 1.0 for 100 %.
+    virtual double zoomFactor() const = 0;
+    virtual void setZoomFactor(double factor) = 0;
+
+signals:
+    // The user asked for address outside the client (the system's browser or mail program).
+    void outsideRequested(const QUrl& address);
+};
+
+// Held by whoever shows pages for as long as pages may exist (the engine's profile lives with it): the
+// client's start-up declares one after the application and before the windows.
+class PageEngine {
+public:
+    PageEngine();
+    ~PageEngine();
+    PageEngine(const PageEngine&) = delete;
+    PageEngine& operator=(const PageEngine&) = delete;
+
+    // A new page area for parent; null while no PageEngine is held.
+    static PageView* createView(QWidget* parent);
+    // "webengine" or "standin".
+    static const char* name();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Called by main() before the QApplication exists: the engine's process-wide settings.
+void preparePageEngine();
+
+}  // namespace velquist

@@ -1,0 +1,33 @@
+#include "PageEngine.h"
+#include "StandInPageView.h"
+
+namespace velquist {
+
+namespace {
+
+const PageEngine* g_held = nullptr;
+
+}  // namespace
+
+// The stand-in keeps no state of its own; only whether an engine is held matters.
+struct PageEngine::Impl {};
+
+PageEngine::PageEngine() : impl_(std::make_unique<Impl>()) {
+    Q_ASSERT_X(g_held == nullptr, "PageEngine", "one engine at a time");
+    g_held = this;
+}
+
+PageEngine::~PageEngine() {
+    if (g_held == this) g_held = nullptr;
+}
+
+PageView* PageEngine::createView(QWidget* parent) {
+    if (g_held == nullptr) return nullptr;
+    return new StandInPageView(parent);
+}
+
+const char* PageEngine::name() { return "standin"; }
+
+void preparePageEngine() {}
+
+}  // namespace velquist

@@ -1,0 +1,37 @@
+#pragma once
+#include <QLabel>
+
+#include "PageEngine.h"
+
+namespace velquist {
+
+// The page area of a test build without a web engine (the mingw-w64 build that runs under Wine). It says
+// plainly that it is a test build and shows the address it was asked to load. Each navigation is logged to
+// velquist.browser and, when VELQUIST_STANDIN_NAVIGATION_LOG names a file, appended to it as one UTF-8
+// line, so that tests of the whole program can see where the client went.
+class StandInPageView : public PageView {
+    Q_OBJECT
+public:
+    explicit StandInPageView(QWidget* parent);
+
+    void load(const QUrl& address) override;
+    void reload() override;
+    double zoomFactor() const override;
+    void setZoomFactor(double factor) override;
+
+    // The address shown now.
+    QUrl address() const;
+
+signals:
+    // A navigation started (load or reload).
+    void loadRequested(const QUrl& address);
+
+private:
+    void show(const QUrl& address);
+
+    QLabel* text_ = nullptr;
+    QUrl address_;
+    double zoom_ = 1.0;
+};
+
+}  // namespace velquist
