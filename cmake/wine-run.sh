@@ -1,6 +1,9 @@
 #!/bin/bash
-# Runs a cross-built Windows executable under 64-bit Wine, quietly and without a display.
-#   wine-run.sh [--locale-dir DIR] program [arguments...]
+# Runs a cross-built Windows executable under 64-bit Wine, quietly and (unless --display) without a display.
+#   wine-run.sh [--display] [--locale-dir DIR] [--dll-dir DIR]... program [arguments...]
+# --display keeps $DISPLAY, for the end-to-end tests on a private X display (tests/lib/winesession.sh).
+# Each --dll-dir (a Linux folder) goes on WINEPATH, where Windows looks for DLLs after the program's own
+# folder: the compiler's runtime and Qt's DLLs for test executables built outside the program folder.
 # Uses $WINEPREFIX when it is set (scripts/test-windows prepares one); otherwise a throw-away prefix
 # that is removed again, together with its wineserver, when the program ends.
 #
@@ -9,15 +12,25 @@
 # the system lacks it, it is compiled once into DIR (glibc's LOCPATH). Without localedef Wine runs in
 # C.UTF-8 (code page 1252). $VELQUIST_WINE_LOCALE overrides the choice.
 set -u
-unset DISPLAY WAYLAND_DISPLAY
+keep_display=0
 export WINEDEBUG=-all
 # No Mono or Gecko install prompts: nothing here needs them.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
 locale_dir=""
-if [ "${1:-}" = "--locale-dir" ]; then
-    locale_dir=$2
-    shift 2
+dll_dirs=""
+while [ $# -gt 1 ]; do
+    case "$1" in
+        --display) keep_display=1; shift ;;
+        --locale-dir) locale_dir=$2; shift 2 ;;
+        --dll-dir) dll_dirs="${dll_dirs:+$dll_dirs;}Z:${2//\//\\}"; shift 2 ;;
+        *) break ;;
+    esac
+done
+((keep_display)) || unset DISPLAY
+unset WAYLAND_DISPLAY
+if [ -n "$dll_dirs" ]; then
+    export WINEPATH="${WINEPATH:+$WINEPATH;}$dll_dirs"
 fi
 
 wine_bin=""
@@ -54,16 +67,19 @@ if [ -z "$wine_locale" ]; then
     fi
     wine_locale=${wine_locale:-C.UTF-8}
 fi
-export LANG="$wine_locale" LC_ALL="$wine_locale"
+# Set for Wine alone: this shell need not (and, with LOCPATH, cannot) switch to the locale itself.
+wine=(env LANG="$wine_locale" LC_ALL="$wine_locale" "$wine_bin")
 
 own_prefix=""
 if [ -z "${WINEPREFIX:-}" ]; then
     own_prefix=$(mktemp -d "${TMPDIR:-/tmp}/vq-wine.XXXXXX")
     export WINEPREFIX="$own_prefix"
-    "$wine_bin" wineboot -i >/dev/null 2>&1 </dev/null
+    "${wine[@]}" wineboot -i >/dev/null 2>&1 </dev/null
+    # Qt 6 runs on Windows 10 and later; Debian's Wine says Windows 7 unless told otherwise.
+    "${wine[@]}" reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1 </dev/null
 fi
 
-"$wine_bin" "$@"
+"${wine[@]}" "$@"
 status=$?
 
 if [ -n "$own_prefix" ]; then
