@@ -1,6 +1,9 @@
 # velquist-sign as the portal's owner runs it: keygen, sign a channel folder, verify it with the printed
 # public key; then a file changed after signing and a key of its own must both fail verify, and a second
-# keygen must leave the first key alone. Paths are relative, so the same run works under Wine.
+# keygen must leave the first key alone. Paths are relative, so the same run works under Wine. Last, the
+# same steps with Chinese folder names given on the command line (a key in 密钥/, a channel in "频道 测试"):
+# the Windows tool must take its arguments as Unicode, whatever the ANSI code page (936 under Wine), and
+# open the files by them.
 #   cmake -DTOOL=<velquist-sign> -DRUN=<emulator, "|" separated, or empty> -DWORK=<folder> -P RoundTrip.cmake
 string(REPLACE "|" ";" RUN "${RUN}")
 file(REMOVE_RECURSE "${WORK}")
@@ -47,4 +50,28 @@ run_tool(1 ignored verify --public-key "${public_key}" --installed 2026.12.0.3 c
 file(APPEND "${WORK}/channel/Velquist.exe" "!")
 run_tool(1 ignored verify --public-key "${public_key}" channel)
 run_tool(2 ignored sign channel)
+
+file(MAKE_DIRECTORY "${WORK}/密钥" "${WORK}/频道 测试/Skin/default")
+file(COPY "${WORK}/channel/Velquist_ver.ini" "${WORK}/channel/Skin" DESTINATION "${WORK}/频道 测试")
+file(WRITE "${WORK}/频道 测试/Velquist.exe" "program")
+run_tool(0 chinese_key keygen 密钥/owner.key)
+if(NOT EXISTS "${WORK}/密钥/owner.key")
+    message(FATAL_ERROR "keygen 密钥/owner.key made no ${WORK}/密钥/owner.key")
+endif()
+run_tool(0 again public-key 密钥/owner.key)
+if(NOT again STREQUAL chinese_key)
+    message(FATAL_ERROR "public-key 密钥/owner.key printed '${again}', keygen '${chinese_key}'")
+endif()
+run_tool(0 signed sign --key 密钥/owner.key "频道 测试")
+if(NOT signed STREQUAL "Signed 频道 测试")
+    message(FATAL_ERROR "sign printed '${signed}', not the folder's name as UTF-8")
+endif()
+foreach(name Velquist_ver.manifest Velquist_ver.manifest.sig)
+    if(NOT EXISTS "${WORK}/频道 测试/${name}")
+        message(FATAL_ERROR "sign wrote no 频道 测试/${name}")
+    endif()
+endforeach()
+run_tool(0 ignored verify --public-key "${chinese_key}" --installed 2026.12.0.1 "频道 测试")
+file(APPEND "${WORK}/频道 测试/Velquist.exe" "!")
+run_tool(1 ignored verify --public-key "${chinese_key}" "频道 测试")
 file(REMOVE_RECURSE "${WORK}")

@@ -1,10 +1,10 @@
 // velquist-sign: makes the key pair of signed updates and signs the portal's update channel.
 
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "ChannelSigner.h"
+#include "Console.h"
 #include "SecretFile.h"
 
 namespace {
@@ -23,12 +23,12 @@ constexpr const char* kUsage =
     "      runs the updater's checks on the folder and says whether it would install\n";
 
 int Usage(const std::string& problem) {
-    std::cerr << "velquist-sign: " << problem << "\n" << kUsage;
+    signer::PrintError("velquist-sign: " + problem + "\n" + kUsage);
     return 2;
 }
 
 int Fail(const std::string& problem) {
-    std::cerr << "velquist-sign: " << problem << "\n";
+    signer::PrintError("velquist-sign: " + problem + "\n");
     return 1;
 }
 
@@ -59,12 +59,12 @@ std::string TakeOption(std::vector<std::string>& args, const std::string& name) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = signer::CommandArguments(argc, argv);
     if (args.empty()) return Usage("no command");
     const std::string command = args.front();
     args.erase(args.begin());
     if (command == "--help" || command == "help") {
-        std::cout << kUsage;
+        signer::PrintOut(kUsage);
         return 0;
     }
     std::string error;
@@ -74,16 +74,16 @@ int main(int argc, char** argv) {
         if (command == "public-key") {
             const auto key = LoadKey(args[0], &error);
             if (!key) return Fail(error);
-            std::cout << key->PublicKeyBase64() << "\n";
+            signer::PrintOut(key->PublicKeyBase64() + "\n");
             return 0;
         }
         const signer::SecretKey key = signer::SecretKey::Generate();
         if (!signer::WriteNewSecretFile(args[0], key.FileText(), &error))
             return Fail("cannot make the key file (an existing one is never replaced): " + error);
-        std::cerr << "Private key written to " << args[0]
-                  << ". Keep it secret and off the web server. Build with\n"
-                     "  -DVELQUIST_UPDATE_PUBLIC_KEY=<the line below>\n";
-        std::cout << key.PublicKeyBase64() << "\n";
+        signer::PrintError("Private key written to " + args[0] +
+                           ". Keep it secret and off the web server. Build with\n"
+                           "  -DVELQUIST_UPDATE_PUBLIC_KEY=<the line below>\n");
+        signer::PrintOut(key.PublicKeyBase64() + "\n");
         return 0;
     }
 
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
         const signer::SignedChannel channel = signer::SignChannel(args[0], *key);
         if (!channel.error.empty()) return Fail(channel.error);
         if (!signer::WriteSignedChannel(args[0], channel, &error)) return Fail(error);
-        std::cout << "Signed " << args[0] << "\n";
+        signer::PrintOut("Signed " + args[0] + "\n");
         return 0;
     }
 
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
             return Usage("verify takes --public-key <key> and one channel folder");
         const std::string problem = signer::VerifyChannel(args[0], publicKey, installed);
         if (!problem.empty()) return Fail("the updater would install nothing: " + problem);
-        std::cout << "The updater would install " << args[0] << "\n";
+        signer::PrintOut("The updater would install " + args[0] + "\n");
         return 0;
     }
     return Usage("unknown command " + command);
