@@ -5,7 +5,10 @@
 #include <shlobj.h>
 // clang-format on
 
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "handle.h"
@@ -32,10 +35,103 @@ private:
 // Our paths are UTF-8; the W-form calls take UTF-16.
 std::wstring WidePath(const std::string& path) { return win::Widen(path); }
 
-std::wstring ParentFolder(const std::wstring& path) {
+// The folder part of path with its trailing separator; empty for a bare name (the current folder).
+std::wstring FolderPrefix(const std::wstring& path) {
     const auto slash = path.find_last_of(L"\\/");
-    if (slash == std::wstring::npos) return L".";
-    return path.substr(0, slash + 1);
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+bool AllOf(std::wstring_view text, bool (*accept)(wchar_t)) {
+    if (text.empty()) return false;
+    for (wchar_t c : text)
+        if (!accept(c)) return false;
+    return true;
+}
+
+bool IsHexDigit(wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+}
+bool IsSuffixCharacter(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z'); }
+
+// Whether text begins or ends with part, compared as the file system compares names (without regard to
+// letter case).
+bool NameStartsWith(std::wstring_view text, std::wstring_view part) {
+    return text.size() >= part.size() &&
+           CompareStringOrdinal(text.data(), static_cast<int>(part.size()), part.data(),
+                                static_cast<int>(part.size()), TRUE) == CSTR_EQUAL;
+}
+bool NameEndsWith(std::wstring_view text, std::wstring_view part) {
+    return text.size() >= part.size() && NameStartsWith(text.substr(text.size() - part.size()), part);
+}
+
+// ReplaceFileAtomically writes ".<file>.<suffix>.tmp" beside the file and holds it open without delete
+// sharing from the moment it is made until it has been renamed over the file. So a temporary of the file
+// that can be deleted is one whose writer died before its rename; a writer at work, in this process or
+// another, keeps its own.
+constexpr std::size_t kSuffixLength = 8;
+constexpr std::wstring_view kTemporaryEnd = L".tmp";
+
+std::wstring TemporarySuffix() {
+    // Differs from call to call and, by its start, from process to process; CREATE_NEW catches the rest.
+    static std::atomic<unsigned long long> counter{
+        GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32)};
+    unsigned long long value = counter.fetch_add(0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
+    std::wstring suffix(kSuffixLength, L'0');
+    for (wchar_t& c : suffix) {
+        c = L"0123456789abcdefghijklmnopqrstuvwxyz"[value % 36];
+        value /= 36;
+    }
+    return suffix;
+}
+
+// Whether entry (in the file's folder) is a temporary of file's writers that may be removed if nobody
+// holds it open: one of ours, or an "ini<hex>.tmp" of GetTempFileNameW, which earlier versions used. Those
+// name no file and were closed between their steps, so only one left untouched for a minute counts.
+bool IsTemporaryToRemove(const WIN32_FIND_DATAW& entry, const std::wstring& file) {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    const std::wstring_view name = entry.cFileName;
+    const std::wstring ours = L"." + file + L".";
+    if (NameStartsWith(name, ours) && NameEndsWith(name, kTemporaryEnd)) {
+        return name.size() == ours.size() + kSuffixLength + kTemporaryEnd.size() &&
+               AllOf(name.substr(ours.size(), kSuffixLength), IsSuffixCharacter);
+    }
+    if (NameStartsWith(name, L"ini") && NameEndsWith(name, kTemporaryEnd) && name.size() >= 8 &&
+        name.size() <= 11 && AllOf(name.substr(3, name.size() - 7), IsHexDigit)) {
+        FILETIME now{};
+        GetSystemTimeAsFileTime(&now);
+        const auto ticks = [](const FILETIME& time) {
+            return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+        };
+        constexpr unsigned long long kMinute = 60ull * 10'000'000ull;
+        return ticks(entry.ftLastWriteTime) + kMinute < ticks(now);
+    }
+    return false;
+}
+
+// Removes what writers of file that died before their rename left in its folder (prefix: the folder with
+// its separator, or empty). A temporary still held open by its writer refuses the deletion and stays.
+void RemoveAbandonedTemporaries(const std::wstring& prefix, const std::wstring& file) {
+    WIN32_FIND_DATAW entry{};
+    const HANDLE found =
+        FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    const FindHandle guard(found);
+    if (!guard.valid()) return;
+    do {
+        if (IsTemporaryToRemove(entry, file)) DeleteFileW((prefix + entry.cFileName).c_str());
+    } while (FindNextFileW(found, &entry));
+}
+
+// Renames the open file to target (a path as CreateFileW takes it), over an existing file when replace.
+bool RenameOpenFile(HANDLE file, const std::wstring& target, bool replace) {
+    const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+    // The structure holds the first character; the rest and the terminating null follow it.
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(info->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
+    return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
 }
 
 bool WriteAll(HANDLE file, std::string_view bytes) {
@@ -110,56 +206,66 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
     // A folder is no file to replace, and a read-only file refuses writing as the profile call finds it.
     if (existed && (oldAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return false;
 
-    wchar_t tempName[MAX_PATH + 1] = {};
-    if (GetTempFileNameW(ParentFolder(target).c_str(), L"ini", 0, tempName) == 0) return false;
-    const std::wstring temp = tempName;
+    // The new content goes to a temporary file of its own beside the file, which this writer holds open
+    // until it has taken the file's place (see IsTemporaryToRemove). A writer that dies before that
+    // leaves it behind; the next write of the file removes it.
+    const std::wstring prefix = FolderPrefix(target);
+    const std::wstring name = target.substr(prefix.size());
+    RemoveAbandonedTemporaries(prefix, name);
 
-    bool ok = false;
-    {
-        win::Handle file(CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, TRUNCATE_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-        // While it is written the file is marked for deletion, so that a process that dies meanwhile
-        // leaves nothing behind; the mark goes once the content is complete and flushed.
-        FILE_DISPOSITION_INFO dispose{TRUE};
-        const bool marked = file.valid() && SetFileInformationByHandle(file.get(), FileDispositionInfo,
-                                                                       &dispose, sizeof dispose) != 0;
-        ok = file.valid() && WriteAll(file.get(), bytes) && FlushFileBuffers(file.get()) != 0;
-        if (ok && marked) {
-            dispose.DeleteFile = FALSE;
-            ok = SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose) != 0;
-        }
-        ok = file.Close() && ok;
+    std::wstring temp;
+    win::Handle file;
+    for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
+        temp = prefix + L"." + name + L"." + TemporarySuffix() + std::wstring(kTemporaryEnd);
+        // No delete sharing: nobody else may remove or rename it while it is ours.
+        file.Reset(CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid() && GetLastError() != ERROR_FILE_EXISTS) break;
     }
+    if (!file.valid()) return false;
+
+    // While it is written the file is marked for deletion, so that a process that dies meanwhile leaves
+    // nothing behind; the mark goes once the content is complete and flushed.
+    FILE_DISPOSITION_INFO dispose{TRUE};
+    const bool marked =
+        SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose) != 0;
+    bool ok = WriteAll(file.get(), bytes) && FlushFileBuffers(file.get()) != 0;
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     if (ok && existed && (oldAttributes & kKept) != 0) {
         // The new file takes over the old one's attributes before it takes its place: a hidden file stays
         // hidden from the first moment.
-        ok = SetFileAttributesW(temp.c_str(), oldAttributes & kKept) != 0;
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = oldAttributes & kKept;
+        ok = SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic) != 0;
     }
-    if (ok) {
-        // A rename over the old file is one step on both NTFS and Wine; ReplaceFileW is only the way out
-        // for an old file that refuses the rename (one held open without delete sharing), since it moves
-        // the old file away first.
-        const DWORD flags = MOVEFILE_WRITE_THROUGH | (existed ? MOVEFILE_REPLACE_EXISTING : 0);
-        ok = MoveFileExW(temp.c_str(), target.c_str(), flags) != 0;
-        if (!ok && existed) {
-            ok = ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                              nullptr) != 0;
-        }
+    if (ok && marked) {
+        dispose.DeleteFile = FALSE;
+        ok = SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose) != 0;
     }
-    if (ok && existed) {
+    // A rename over the old file is one step on both NTFS and Wine. ReplaceFileW is only the way out for
+    // an old file that refuses the rename (one held open without delete sharing), since it moves the old
+    // file away first; it needs the temporary closed.
+    bool replaced = ok && RenameOpenFile(file.get(), target, existed);
+    DWORD error = GetLastError();
+    ok = file.Close() && ok;
+    if (ok && !replaced && existed) {
+        replaced = ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                nullptr, nullptr) != 0;
+        error = GetLastError();
+    }
+    if (!replaced) {
+        DeleteFileW(temp.c_str());
+        SetLastError(error);
+        return false;
+    }
+    if (existed) {
         const DWORD now = GetFileAttributesW(target.c_str());
         if (now != INVALID_FILE_ATTRIBUTES && (now & kKept) != (oldAttributes & kKept)) {
             SetFileAttributesW(target.c_str(), (now & ~kKept) | (oldAttributes & kKept));
         }
     }
-    if (!ok) {
-        const DWORD error = GetLastError();
-        DeleteFileW(temp.c_str());
-        SetLastError(error);
-    }
-    return ok;
+    return true;
 }
 
 std::string ResolveExistingPath(const std::string& path) { return path; }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include "ChildProcess.h"
@@ -27,4 +29,21 @@ void KillWriterAfterFirstWrite(const std::vector<std::string>& args, const std::
     std::uniform_int_distribution<int> delayUs(0, 20000);
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
     writer->Kill();
+}
+
+void KillRepeatedly(const std::vector<std::string>& args, const std::string& marker, int rounds) {
+    std::mt19937 random(4711);
+    for (int round = 0; round < rounds; ++round) {
+        ASSERT_NO_FATAL_FAILURE(KillWriterAfterFirstWrite(args, marker, random));
+    }
+    std::error_code ec;
+    std::filesystem::remove(U8(marker), ec);
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(U8(folder)))
+        names.push_back(Str(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
 }
