@@ -14,6 +14,14 @@
 set -u
 keep_display=0
 export WINEDEBUG=-all
+# Wine hands a Windows program the variables of the Linux side except Qt's own (QT_*), which it takes
+# from WINEQT_* instead; ctest and the scripts set QT_QPA_PLATFORM and the like for the program.
+while IFS= read -r name; do
+    export "WINE$name=${!name}"
+done < <(compgen -e | grep '^QT_')
+# Qt on Windows sends its messages to the debugger's channel unless told to use the standard streams,
+# where ctest and the scripts read them.
+export WINEQT_FORCE_STDERR_LOGGING="${WINEQT_FORCE_STDERR_LOGGING:-1}"
 # No Mono or Gecko install prompts: nothing here needs them.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 

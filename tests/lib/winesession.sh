@@ -32,6 +32,8 @@ winesession_start() {
     xsession_require wine:wine wineserver:wine
     xsession_start "$@"
     trap winesession_cleanup EXIT
+    # The Windows programs use Qt's Windows platform; xcb is the Linux programs' choice.
+    unset QT_QPA_PLATFORM
     export WINEPREFIX="$xsession_tmp/wineprefix" WINEDEBUG=-all
     # The compiled zh_CN locale outlives the test when the build names a place for it.
     winesession_locale_dir=${VQ_WINE_LOCALE_DIR:-"$xsession_tmp/wine-locale"}

@@ -176,6 +176,8 @@ void MainWindowTest::loadBuildsTheWindowFromTheSkin() {
 }
 
 void MainWindowTest::loadRequestsBothShortcutsToTheRealExecutable() {
+    if (QSysInfo::productType() == QLatin1String("windows"))
+        QSKIP("Windows shortcuts are .lnk files: the OS tests and the end-to-end run under Wine check them");
     const QString home = qEnvironmentVariable("HOME");
     const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
     QDir().mkpath(home + QStringLiteral("/Desktop"));

@@ -13,8 +13,8 @@
 #include "GuiTestEnvironment.h"
 #include "PortalPage.h"
 #include "WebBrowser.h"
-#include "WebEnginePageView.h"
 #include "WebEngineEnvironment.h"
+#include "WebEnginePageView.h"
 
 using namespace velquist;
 
@@ -25,7 +25,6 @@ QWebEngineView* engineView(const WebBrowser& web) {
     auto* page = qobject_cast<WebEnginePageView*>(web.view());
     return page != nullptr ? page->webView() : nullptr;
 }
-
 
 QStringList g_pageConsole;
 
@@ -120,7 +119,7 @@ void WebBrowserTest::newWindowRequestsOpenInTheSystemBrowser() {
 
         QSignalSpy loaded(engineView(web), &QWebEngineView::loadFinished);
         engineView(web)->setHtml(QStringLiteral("<html><body>portal</body></html>"),
-                            QUrl(QStringLiteral("http://127.0.0.1:9/")));
+                                 QUrl(QStringLiteral("http://127.0.0.1:9/")));
         QVERIFY(loaded.wait(20000));
         // A script opens nothing by itself, not even an http window (the clicks are tst_PageGuard's).
         engineView(web)->page()->runJavaScript(
@@ -133,7 +132,7 @@ void WebBrowserTest::newWindowRequestsOpenInTheSystemBrowser() {
         engineView(web)->page()->runJavaScript(QStringLiteral("console.warn('w'); console.error('e');"));
         bool done = false;
         engineView(web)->page()->runJavaScript(QStringLiteral("console.info('i'); 1"),
-                                          [&](const QVariant&) { done = true; });
+                                               [&](const QVariant&) { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
         QTest::qWait(200);
         qInstallMessageHandler(previous);

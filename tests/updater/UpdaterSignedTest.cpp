@@ -95,7 +95,7 @@ void UpdaterSignedTest::init() {
     QVERIFY(elsewhere_->isValid());
     // The running client: a long-running program under the client's image name.
     const QString running = elsewhere_->path() + "/" + clientName_;
-    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), running));
+    QVERIFY(QFile::copy(QStringLiteral(LONG_RUNNING_PROGRAM), running));
     QFile::setPermissions(running, QFile::permissions(running) | QFile::ExeOwner);
     client_ = std::make_unique<QProcess>();
     client_->start(running, {QStringLiteral("60")});

@@ -286,7 +286,7 @@ void UpdaterWizardTest::versionCheck() {
 void UpdaterWizardTest::updateStopsTheClientAndReplacesEveryListedFile() {
     // The running client: a long-running program under the client's name.
     QFile::remove(ClientPath());
-    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), ClientPath()));
+    QVERIFY(QFile::copy(QStringLiteral(LONG_RUNNING_PROGRAM), ClientPath()));
     QFile::setPermissions(ClientPath(), QFile::permissions(ClientPath()) | QFile::ExeOwner);
     const QFileDevice::Permissions clientPermissions = QFile::permissions(ClientPath());
     QProcess client;
@@ -326,7 +326,9 @@ void UpdaterWizardTest::updateStopsTheClientAndReplacesEveryListedFile() {
 void UpdaterWizardTest::clientNamedInAnotherCaseKeepsRunning() {
     // Only the exact image name is the client: a program whose name differs in letter case is left alone.
     const QString otherCase = Folder() + "/" + clientName_.toUpper();
-    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), otherCase));
+    if (QSysInfo::productType() == QLatin1String("windows"))
+        QSKIP("Windows folds letter case in file and image names: the two names are one program there");
+    QVERIFY(QFile::copy(QStringLiteral(LONG_RUNNING_PROGRAM), otherCase));
     QFile::setPermissions(otherCase, QFile::permissions(otherCase) | QFile::ExeOwner);
     QProcess other;
     other.start(otherCase, {QStringLiteral("30")});

@@ -86,6 +86,7 @@ void UseTemporaryHome() {
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    velquist::test::useSystemFontsOffscreen();
 }
 
 void WatchOutput() { Previous() = qInstallMessageHandler(Collect); }

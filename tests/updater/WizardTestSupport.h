@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "TestReport.h"
 #include "TestServer.h"
 #include "UpdateWizard.h"
 
@@ -78,10 +79,10 @@ protected:
 }  // namespace wizardtest
 
 // The main() of a wizard test class: a private home, then the tests.
-#define WIZARD_TEST_MAIN(TestClass)             \
-    int main(int argc, char* argv[]) {          \
-        wizardtest::UseTemporaryHome();         \
-        QApplication app(argc, argv);           \
-        TestClass test;                         \
-        return QTest::qExec(&test, argc, argv); \
+#define WIZARD_TEST_MAIN(TestClass)                              \
+    int main(int argc, char* argv[]) {                           \
+        wizardtest::UseTemporaryHome();                          \
+        QApplication app(argc, argv);                            \
+        TestClass test;                                          \
+        return velquist::test::execWithReport(test, argc, argv); \
     }

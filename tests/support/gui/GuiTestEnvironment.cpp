@@ -56,8 +56,12 @@ void prepareEnvironment(Platform platform) {
                    R"( "width": 1920, "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96,)"
                    R"( "dpr": 1}]})");
         file.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+        // Named relative to the temporary root, made the current folder: the platform's options are
+        // separated by ':', which a Windows path holds after its drive.
+        QDir::setCurrent(folder);
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=offscreen.json");
     }
+    useSystemFontsOffscreen();
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     preparePageEngine();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTest>
 
+#include "TestReport.h"
+
 namespace velquist::test {
 
 enum class Platform {
@@ -39,6 +41,6 @@ int runGuiTest(int argc, char** argv, Platform platform, void (*afterApplication
     int main(int argc, char** argv) {                                                                   \
         return velquist::test::runGuiTest(argc, argv, platform, afterApplication, [](int c, char** v) { \
             TestClass test;                                                                             \
-            return QTest::qExec(&test, c, v);                                                           \
+            return velquist::test::execWithReport(test, c, v);                                          \
         });                                                                                             \
     }
