@@ -1,0 +1,413 @@
+#!/bin/bash
+# The Windows updater end to end under Wine, on a private X display with a fresh Wine prefix (Windows 10,
+# Chinese locale), against nginx on the portal's address. SCENARIO is one of:
+#   update    the demo channel, with update.exe itself listed: the running client is stopped, the files are
+#             replaced (update.exe while it runs), Finish starts the new client, and the next start of the
+#             new updater clears what the replacement left. Screenshots of the offer and the finish page.
+#   failures  a channel of the installed version offers nothing; a body cut short and a missing second file
+#             leave the program folder as it was; an updater killed during its download is cleaned up by
+#             the next start.
+#   proxy     the proxy set in Windows' Internet Settings carries the version list and every file.
+#   e2e_update_wine.sh PROGRAM_DIR CHANNEL_DIR OUT_DIR PORTAL_BASE SCENARIO
+# PROGRAM_DIR is the Windows program folder of the build, CHANNEL_DIR its demo update channel; OUT_DIR keeps
+# the logs and screenshots of the last run (and the compiled locale, from one run to the next).
+set -u
+program_dir=$1 channel_dir=$2 out_dir=$3 portal_base=$4 scenario=$5
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../lib/winesession.sh
+source "$here/../../lib/winesession.sh"
+
+case "$scenario" in
+    update | failures | proxy) ;;
+    *) fail "unknown scenario $scenario" ;;
+esac
+PATH="$PATH:/usr/sbin" command -v nginx >/dev/null ||
+    fail "nginx is missing: install the Debian package nginx-light"
+command -v compare >/dev/null || fail "compare is missing: install the Debian package imagemagick"
+[ -f "$program_dir/update.exe" ] || fail "no update.exe in $program_dir"
+[ -f "$program_dir/Velquist.exe" ] || fail "no Velquist.exe in $program_dir"
+[ -f "$channel_dir/Velquist_ver.ini" ] ||
+    fail "no demo channel at $channel_dir (the update_channel target makes it)"
+port=${portal_base##*:}
+port=${port%%/*}
+portal_host=${portal_base#*://}
+portal_host=${portal_host%%:*}
+if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    fail "something already listens on port $port, the portal address this build was configured with"
+fi
+
+logs="$out_dir/$scenario"
+rm -rf "$logs"
+mkdir -p "$logs"
+export VQ_WINE_LOCALE_DIR=${VQ_WINE_LOCALE_DIR:-"$out_dir/wine-locale"}
+# The Windows side has its own proxy settings: none of the Linux side's reaches Wine.
+unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
+winesession_start --tray
+work="$xsession_tmp/work"
+prog="$work/program"
+chan="$work/channel"
+mkdir -p "$work" "$chan"
+winesession_program_folder "$program_dir" "$prog"
+staging="$prog/.update-staging"
+
+# --- helpers
+
+# Waits up to $1 seconds for the command that follows to succeed.
+wait_until() {
+    local limit=$1 i
+    shift
+    for i in $(seq $((limit * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@"
+}
+
+# The product version in an executable's version resource, as the updater shows it.
+exe_version() {
+    python3 - "$1" <<'EOF'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+at = data.rfind(b"\xbd\x04\xef\xfe\x00\x00\x01\x00")
+if at >= 0:
+    ms, ls = struct.unpack_from("<2I", data, at + 16)
+    print("%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF))
+EOF
+}
+
+# Every folder and file below $1 with its content's checksum.
+tree_listing() {
+    (cd "$1" && find . -mindepth 1 -type d -printf 'folder %p\n' && find . -type f -exec sha256sum {} + &&
+        find . -mindepth 1 ! -type f ! -type d -printf 'other %p\n') | sort
+}
+
+# The version list: its lines joined with CR LF, none after the last.
+write_list() {
+    local first=1 line
+    for line in "$@"; do
+        ((first)) || printf '\r\n'
+        printf '%s' "$line"
+        first=0
+    done >"$chan/Velquist_ver.ini"
+}
+
+# The requests nginx has answered since the last updater started, as "status path" (the list's query
+# dropped).
+served_mark=0
+served() {
+    tail -n +$((served_mark + 1)) "$work/nginx-access.log" 2>/dev/null |
+        awk '{ sub(/\?.*/, "", $7); print $9, $7 }'
+}
+was_served() { served | grep -qxF "$1 /soft/Velquist/$2"; }
+
+shot() { import -window root "$logs/$1" 2>/dev/null || fail "no screenshot $1 (import, from imagemagick)"; }
+
+# The Linux process that runs a window (Wine names it in the window's _NET_WM_PID).
+window_pid() { xdotool getwindowpid "$1" 2>/dev/null; }
+
+# True when the Wine process $1 runs the file $2 (its image is mapped from that very file).
+runs_file() {
+    local inode
+    inode=$(stat -c %i "$2") || return 1
+    awk -v inode="$inode" -v file="$2" '$5 == inode && $6 == file { found = 1 } END { exit !found }' \
+        "/proc/$1/maps" 2>/dev/null
+}
+
+client_window() { xdotool search --onlyvisible --name '^Orrinda$' 2>/dev/null | head -n 1; }
+
+# Starts the installed client and waits for its main window; client_pid is its Wine process.
+start_client() {
+    wine_run "$prog/Velquist.exe" >>"$logs/client.log" 2>&1 </dev/null &
+    xsession_track $!
+    local win
+    win=$(xsession_wait_window '^Orrinda$' 90) || fail "the client's window did not open"
+    client_pid=$(window_pid "$win")
+    [ -n "$client_pid" ] || fail "no process for the client's window"
+    # Its first-run files are written by now; give it a moment to settle all the same.
+    sleep 2
+}
+
+# Starts the updater and waits for its window. Its log lines ("velquist.update: ...") go to $logs/$1.log.
+start_updater() {
+    updater_log="$logs/$1.log"
+    served_mark=$(cat "$work/nginx-access.log" 2>/dev/null | wc -l)
+    # Wine keeps QT_ variables from Windows programs unless they come with a WINE prefix.
+    WINEQT_ASSUME_STDERR_HAS_CONSOLE=1 WINEQT_LOGGING_RULES="velquist.update.info=true" \
+        wine_run "$prog/update.exe" >"$updater_log" 2>&1 </dev/null &
+    updater_runner=$!
+    xsession_track "$updater_runner"
+    win=$(xsession_wait_window '^Velquist 升级更新$' 60) || fail "the wizard did not open ($1)"
+    updater_pid=$(window_pid "$win")
+    [ -n "$updater_pid" ] || fail "no process for the wizard's window"
+}
+
+# A key for the wizard, typed into it once it has the focus.
+press() {
+    xdotool windowactivate "$win" >/dev/null 2>&1 || xdotool windowfocus "$win" >/dev/null 2>&1
+    sleep 0.3
+    xdotool key --clearmodifiers "$1"
+}
+
+# Next on the welcome page, then the answer to the check: the version list has been served.
+run_check() {
+    press Return
+    wait_until 30 was_served 200 Velquist_ver.ini || fail "the version list was not asked for"
+    sleep 2
+}
+
+kill_updater() {
+    kill -9 "$updater_pid" 2>/dev/null
+    wait "$updater_runner" 2>/dev/null
+    wait_until 10 eval '[ -z "$(xdotool search --onlyvisible --name "^Velquist 升级更新$" 2>/dev/null)" ]' ||
+        fail "the killed updater's window stayed"
+}
+
+updater_said() { grep -aq "^velquist.update: $1" "$updater_log"; }
+
+# --- the channel and its server
+
+# The demo channel as the build made it: a version list naming Windows files, each at hand.
+mapfile -t demo_list < <(tr -d '\r' <"$channel_dir/Velquist_ver.ini")
+channel_version=${demo_list[0]}
+installed_version=$(exe_version "$prog/Velquist.exe")
+[ -n "$installed_version" ] || fail "Velquist.exe has no version resource"
+[ "$channel_version" != "$installed_version" ] ||
+    fail "the demo channel announces the installed version $installed_version: nothing would be offered"
+for entry in "${demo_list[@]:1}"; do
+    [ -f "$channel_dir/$entry" ] || fail "the demo channel lists $entry but has no such file"
+done
+head -c 2 "$channel_dir/Velquist.exe" | grep -q MZ || fail "the demo channel's Velquist.exe is no Windows program"
+cp -r "$channel_dir/." "$chan/"
+echo "installed $installed_version, channel $channel_version"
+
+head -c $((256 * 1024)) /dev/urandom >"$work/cut.bin"
+cut_port=9  # a closed port unless the cut server runs
+if [ "$scenario" = failures ]; then
+    python3 "$here/cut_body_server.py" "$work/cut.port" "$work/cut.bin" 280 >"$logs/cut-server.log" 2>&1 &
+    xsession_track $!
+    wait_until 20 test -s "$work/cut.port" || fail "the cut-body server did not start"
+    cut_port=$(cat "$work/cut.port")
+fi
+user=""
+[ "$(id -u)" = 0 ] && user="user root;"
+sed -e "s|@USER@|$user|" -e "s|@WORK@|$work|g" -e "s|@PORT@|$port|" -e "s|@ROOT@|$chan|" \
+    -e "s|@CUT_PORT@|$cut_port|" "$here/nginx.conf.in" >"$work/nginx.conf"
+PATH="$PATH:/usr/sbin" timeout 280 nginx -p "$work" -c "$work/nginx.conf" >"$logs/nginx.log" 2>&1 &
+xsession_track $!
+wait_until 10 eval '(exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null' ||
+    { cat "$logs/nginx.log" "$work/nginx-error.log" >&2; fail "nginx did not start"; }
+# Whatever fails from here on, the logs stay with the screenshots.
+trap 'cp "$work"/nginx-*.log "$logs/" 2>/dev/null; winesession_cleanup' EXIT
+
+# --- the scenarios
+
+scenario_update() {
+    # Changed copies of the demo files, and the updater itself listed last.
+    printf 'replaced by the update' >>"$chan/Velquist.exe"
+    printf '\r\n; updated\r\n' >>"$chan/Skin/default/Skin.ini"
+    cp "$prog/update.exe" "$chan/update.exe"
+    printf 'replaced by the update' >>"$chan/update.exe"
+    write_list "${demo_list[@]}" update.exe
+    start_client
+    tree_listing "$prog" >"$work/before.txt"
+    local old_client=$client_pid
+
+    start_updater update
+    [ -e "$staging" ] && fail "a staging folder before anything was done"
+    read -r _ _ width height < <(xsession_geometry "$win")
+    { [ "$width" -le 489 ] && [ "$height" -le 320 ] && [ "$width" -ge 400 ]; } ||
+        fail "the wizard opened at ${width}x$height"
+    shot welcome.png
+    run_check
+    shot wine-update-offer.png
+    # Next has the focus on the offer.
+    press Return
+
+    wait_until 20 eval '! kill -0 "$old_client" 2>/dev/null' || fail "the running client was not stopped"
+    for entry in "${demo_list[@]:1}" update.exe; do
+        wait_until 60 cmp -s "$prog/$entry" "$chan/$entry" || fail "$entry was not replaced"
+    done
+    # What stays of the staging folder: the journal of the finished commit and old files kept aside, the
+    # running updater among them, which cannot be removed before it ends.
+    wait_until 20 eval '[ ! -e "$staging/files" ]' || fail "the staged files were left behind"
+    if [ -e "$staging" ]; then
+        grep -qx 'state done' "$staging/journal" || fail "the journal left behind is not of a finished commit"
+        leftover=$(cd "$staging" && find . -type f ! -path ./journal |
+            grep -vxF -f <(printf './backup/%s\n' "${demo_list[@]:1}" update.exe))
+        [ -z "$leftover" ] || fail "the staging folder holds more than old files: $leftover"
+        cmp -s "$staging/backup/update.exe" "$program_dir/update.exe" ||
+            fail "the running updater was not kept aside unchanged"
+        echo "left for the next start: $(cd "$staging" && find . -type f | sort | tr '\n' ' ')"
+    fi
+    # Everything else as it was.
+    tree_listing "$prog" | grep -v -e '/\.update-staging' -e ' \./Velquist\.exe$' -e ' \./update\.exe$' \
+        -e ' \./Skin/default/Skin\.ini$' >"$work/after.txt"
+    grep -v -e ' \./Velquist\.exe$' -e ' \./update\.exe$' -e ' \./Skin/default/Skin\.ini$' "$work/before.txt" |
+        diff - "$work/after.txt" >&2 || fail "the update changed files it did not list"
+    sleep 1
+    shot wine-update-finish.png
+    grep -q '^velquist' "$updater_log" && { cat "$updater_log" >&2; fail "the updater logged a failure"; }
+
+    # Finish has the focus on the finish page: the updater ends and the new client starts.
+    press space
+    xsession_wait_exit "$updater_runner" 20 || fail "the updater did not end at Finish"
+    local new_win="" new_client=""
+    for _ in $(seq 600); do
+        new_win=$(client_window)
+        [ -n "$new_win" ] && new_client=$(window_pid "$new_win")
+        [ -n "$new_client" ] && [ "$new_client" != "$old_client" ] && break
+        sleep 0.1
+    done
+    [ -n "$new_client" ] && [ "$new_client" != "$old_client" ] || fail "Finish did not start the client"
+    runs_file "$new_client" "$prog/Velquist.exe" || fail "the started client is not the replaced Velquist.exe"
+
+    # The new updater's next start clears what the last one left, before anything else.
+    local left=0
+    [ -e "$staging" ] && left=1
+    start_updater after-update
+    [ -e "$staging" ] && fail "the staging folder was not cleared at the next start"
+    if ((left)); then
+        updater_said 'earlier run recovered: 2' || fail "the next start did not report finishing the commit"
+    fi
+    runs_file "$updater_pid" "$prog/update.exe" || fail "the updater that runs is not the replaced update.exe"
+    kill_updater
+    echo "PASS: client stopped, $((${#demo_list[@]} - 1)) files and the running updater replaced," \
+        "client $new_client started again"
+}
+
+scenario_failures() {
+    printf 'replaced by the update' >>"$chan/Velquist.exe"
+    start_client
+    tree_listing "$prog" >"$work/before.txt"
+    same_tree() { tree_listing "$prog" | diff "$work/before.txt" - >&2; }
+
+    echo "-- a channel of the installed version: nothing offered, nothing fetched, the client left running"
+    write_list "$installed_version" Velquist.exe
+    start_updater up-to-date
+    run_check
+    press Return  # Next stays hidden: nothing happens
+    sleep 2
+    shot up-to-date.png
+    was_served 200 Velquist.exe && fail "a file was fetched although the installed version is listed"
+    kill -0 "$client_pid" 2>/dev/null || fail "the client was stopped although nothing was offered"
+    [ -e "$staging" ] && fail "a staging folder although nothing was offered"
+    kill_updater
+
+    echo "-- a body cut short after a complete first file: the client is stopped, nothing is replaced"
+    write_list "$channel_version" Velquist.exe cut.bin
+    start_updater cut
+    run_check
+    press Return
+    wait_until 60 updater_said 'download of cut.bin failed' ||
+        { cat "$updater_log" >&2; fail "the cut body was not reported as a failed download"; }
+    wait_until 10 eval '[ ! -e "$staging" ]' || fail "the staging folder stayed after the cut body"
+    was_served 200 Velquist.exe || fail "the first file was not fetched before the cut one"
+    wait_until 10 eval '! kill -0 "$client_pid" 2>/dev/null' ||
+        fail "the client was not stopped for the download"
+    sleep 1
+    shot cut-body.png
+    same_tree || fail "a cut body changed the program folder"
+    kill_updater
+
+    echo "-- a missing second file: nothing is replaced"
+    write_list "$channel_version" Velquist.exe missing.bin
+    start_updater missing
+    run_check
+    press Return
+    wait_until 60 updater_said 'download of missing.bin failed with code 1' ||
+        { cat "$updater_log" >&2; fail "the missing file was not reported as a failed download"; }
+    wait_until 10 eval '[ ! -e "$staging" ]' || fail "the staging folder stayed after the missing file"
+    was_served 404 missing.bin || fail "the missing file was not asked for"
+    sleep 1
+    shot missing-file.png
+    same_tree || fail "a missing file changed the program folder"
+    kill_updater
+
+    echo "-- an updater killed during its download: the next start clears what it left"
+    head -c $((8 * 1024 * 1024)) /dev/urandom >"$chan/big.bin"
+    write_list "$channel_version" big.bin
+    start_updater killed
+    run_check
+    press Return
+    # The file is written beside its final name until complete: a growing file in the staging folder.
+    wait_until 30 eval '[ -n "$(find "$staging/files" -type f -size +64k 2>/dev/null)" ]' ||
+        fail "the download did not begin"
+    # The progress bar moves while the file arrives.
+    read -r x y _ _ < <(xsession_geometry "$win")
+    import -window root -crop "300x45+$((x + 155))+$((y + 85))" "$logs/progress-1.png"
+    sleep 1.5
+    import -window root -crop "300x45+$((x + 155))+$((y + 85))" "$logs/progress-2.png"
+    shot download-progress.png
+    changed=$(compare -metric AE "$logs/progress-1.png" "$logs/progress-2.png" null: 2>&1)
+    changed=${changed%% *}
+    [[ "$changed" =~ ^[0-9]+$ ]] || fail "cannot compare the progress pictures: $changed"
+    ((changed > 0)) || fail "the download page showed no progress"
+    kill_updater
+    [ -d "$staging/files" ] || fail "the killed download left nothing to clear: it proves nothing"
+    tree_listing "$prog" | grep -v '/\.update-staging' | diff "$work/before.txt" - >&2 ||
+        fail "a killed download changed the installed files"
+    start_updater after-kill
+    [ -e "$staging" ] && fail "the staging folder of the killed run was not cleared at start"
+    updater_said 'earlier run recovered: 1' || fail "the next start did not report clearing the killed run"
+    same_tree || fail "the start after a killed download changed the program folder"
+    kill_updater
+    echo "PASS: up to date, cut body, missing file and killed download left the program folder as it was"
+}
+
+scenario_proxy() {
+    # Qt takes no proxy for a loopback address, whatever the system says: the updater asks for the portal
+    # by a name that is no such address and that no resolver knows (the proxy alone reaches it), in a copy
+    # whose built-in portal address differs in that name only.
+    [ ${#portal_host} -ge 9 ] || fail "the portal host $portal_host is too short for a stand-in name"
+    local name
+    name=$(printf 'p%*s' $((${#portal_host} - 9)) '' | tr ' ' p).invalid
+    python3 - "$prog/update.exe" "$portal_base" "${portal_base/"$portal_host"/$name}" <<'EOF' ||
+import sys
+path, old, new = sys.argv[1], sys.argv[2].encode() + b"\0", sys.argv[3].encode() + b"\0"
+data = open(path, "rb").read()
+if len(old) != len(new) or data.count(old) != 1:
+    sys.exit("update.exe does not hold the portal address %r exactly once" % old)
+open(path, "wb").write(data.replace(old, new))
+EOF
+        fail "could not give the updater's copy the stand-in portal name"
+    local portal="http://$name:$port"
+
+    python3 "$here/logging_proxy.py" "$work/proxy.port" "$logs/proxy.log" 280 >"$logs/proxy-server.log" 2>&1 &
+    xsession_track $!
+    wait_until 20 test -s "$work/proxy.port" || fail "the logging proxy did not start"
+    local proxy="127.0.0.1:$(cat "$work/proxy.port")"
+    # What Windows' Internet Options write: the two values and the connection settings record (Wine's
+    # WinHTTP, which Qt asks, reads the record alone). Flags 3: direct, and through the proxy.
+    local settings='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings' record
+    record=$(python3 -c 'import struct, sys; p = sys.argv[1].encode()
+print((struct.pack("<4I", 0x46, 1, 3, len(p)) + p + bytes(16)).hex())' "$proxy")
+    {
+        wine_run reg add "$settings" /v ProxyEnable /t REG_DWORD /d 1 /f &&
+            wine_run reg add "$settings" /v ProxyServer /d "$proxy" /f &&
+            wine_run reg add "$settings\\Connections" /v DefaultConnectionSettings /t REG_BINARY /d "$record" /f
+    } >"$logs/reg.log" 2>&1 </dev/null ||
+        { cat "$logs/reg.log" >&2; fail "cannot write the proxy into Internet Settings"; }
+
+    printf 'replaced by the update' >>"$chan/Velquist.exe"
+    printf '\r\n; updated\r\n' >>"$chan/Skin/default/Skin.ini"
+    write_list "${demo_list[@]}"
+    start_updater update-through-proxy
+    run_check
+    press Return
+    for entry in "${demo_list[@]:1}"; do
+        wait_until 60 cmp -s "$prog/$entry" "$chan/$entry" || fail "$entry was not replaced"
+    done
+    grep -qx "GET $portal/soft/Velquist/Velquist_ver.ini?rNum=[0-9]*" "$logs/proxy.log" ||
+        { cat "$logs/proxy.log" >&2; fail "the proxy did not carry the version list"; }
+    for entry in "${demo_list[@]:1}"; do
+        grep -qxF "GET $portal/soft/Velquist/$entry" "$logs/proxy.log" ||
+            { cat "$logs/proxy.log" >&2; fail "the proxy did not carry $entry"; }
+    done
+    local carried
+    carried=$(grep -c . "$logs/proxy.log")
+    [ "$carried" = "${#demo_list[@]}" ] ||
+        { cat "$logs/proxy.log" >&2; fail "the proxy carried $carried requests"; }
+    echo "PASS: the proxy of Internet Settings carried the version list and $((carried - 1)) files"
+}
+
+"scenario_$scenario"
