@@ -47,6 +47,16 @@ bool withModalDialog(const std::function<void()>& open, const std::function<bool
 }
 
 void prepareShellApplication() {
+    // The per-user config.ini takes the place of every program folder's. On Linux it lies in the test's own
+    // XDG folders; on Windows in the user's local application data, which outlives the test, so one left
+    // there by an earlier run would decide every case.
+    const QString userSettings = QString::fromStdString(UserConfigIniPath());
+    if (!userSettings.isEmpty() && QFile::exists(userSettings)) {
+        qFatal(
+            "%s exists and would stand in for every program folder's config.ini: remove it, or run "
+            "the tests in a fresh Wine prefix",
+            qPrintable(userSettings));
+    }
     WebBrowser::setEngineEnabledForTesting(false);
     InstallFailureTraceLogging();
     // The offscreen platform has no notification area; the tray's own tests say when there is none.
@@ -61,7 +71,8 @@ QString newProgramFolder(const QString& name, bool withSkin) {
     const QString folder = environmentRoot() + QStringLiteral("/programs%1/").arg(++counter) + name;
     QDir().mkpath(folder);
     if (withSkin) copyTree(QStringLiteral(VQ_SKIN_SOURCE), folder + QStringLiteral("/Skin"));
-    SetProgramFolder(QFile::encodeName(folder).toStdString());
+    // The client's paths are UTF-8 on every system (QFile::encodeName gives the ANSI code page on Windows).
+    SetProgramFolder(folder.toStdString());
     return folder;
 }
 

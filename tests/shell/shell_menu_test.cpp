@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 
@@ -10,6 +11,7 @@
 #include "MessageBox.h"
 #include "NotificationPopup.h"
 #include "ProgramFolder.h"
+#include "ProgramNames.h"
 #include "RunValue.h"
 #include "ShellController.h"
 #include "ShellTestEnv.h"
@@ -29,6 +31,8 @@ std::optional<std::string> RunValue() {
 }
 
 QString Portal(const char* path) { return QString::fromUtf8(build::kPortalBase) + QString::fromUtf8(path); }
+
+bool OnWindows() { return QSysInfo::productType() == QLatin1String("windows"); }
 
 // Chooses the item with the given object name at the next pop-up, recording what the menu showed.
 struct Choice {
@@ -87,6 +91,8 @@ void ShellMenuTest::init() {
 void ShellMenuTest::cleanup() {
     TrayMenu::setChooserForTesting({});
     WebBrowser::setOpenOutsideHandlerForTesting({});
+    // On Windows the Run value lives in the registry, which outlives the test's temporary folders.
+    if (OnWindows()) QVERIFY(DeleteAutostartValue(kRunKey));
 }
 
 void ShellMenuTest::menuHoldsItemsInOrder() {
@@ -181,8 +187,9 @@ void ShellMenuTest::toggleWritesRunValueThenStartup() {
     test::machineAutostartFolder();
     test::writeFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=" + startup + "\r\n");
     const std::string ini = ProgramPath("\\config.ini");
-    const std::string expected = "\"" + ProgramFolder() + "/Velquist \" /start";
-    QCOMPARE(std::string(QFile::encodeName(folder).constData()), ProgramFolder());
+    const std::string executable = OnWindows() ? "\\Velquist.exe" : "/Velquist";
+    const std::string expected = "\"" + ProgramFolder() + executable + " \" /start";
+    QCOMPARE(folder.toStdString(), ProgramFolder());
 
     ShellController shell;
     Choice choice{QStringLiteral("startupItem")};
@@ -207,6 +214,10 @@ void ShellMenuTest::toggleWritesRunValueThenStartup() {
 // Where the machine-wide entry cannot be written the user's own takes its place; where neither can, the
 // check mark and Startup stay as they were and the failure leaves a trace in velquist.autostart.
 void ShellMenuTest::toggleTakesEffectOrChangesNothing() {
+    if (OnWindows())
+        QSKIP(
+            "Wine lets every user write HKEY_LOCAL_MACHINE, so the refused machine-wide Run value that this "
+            "case needs cannot be set up there");
     const QString folder = test::newProgramFolder(QStringLiteral("fallback"), false);
     test::writeFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=0\r\n");
     const QByteArray machine = qgetenv("XDG_CONFIG_DIRS");
@@ -345,9 +356,16 @@ void ShellMenuTest::shortcutKeysTriggerNothing() {
 void ShellMenuTest::updateStartsUpdaterOncePerChoice() {
     const QString folder = test::newProgramFolder(QStringLiteral("升级 folder"), false);
     const QString marker = folder + QStringLiteral("/started.txt");
-    test::writeFile(folder + QStringLiteral("/update"), "#!/bin/sh\necho \"$# $(pwd)\" >> started.txt\n");
-    QFile::setPermissions(folder + QStringLiteral("/update"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString updater = folder + QLatin1Char('/') + QString::fromStdString(UpdaterExeName());
+    if (OnWindows()) {
+        // A script is no program there: a small one of the test's own notes its start the same way.
+        const QString fake =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/" FAKE_UPDATER_FILE_NAME);
+        QVERIFY2(QFile::copy(fake, updater), qPrintable(fake));
+    } else {
+        test::writeFile(updater, "#!/bin/sh\necho \"$# $(pwd)\" >> started.txt\n");
+        QFile::setPermissions(updater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     ShellController shell;
     Choice choice{QStringLiteral("updateItem")};
     ChooseNext(choice);
@@ -363,7 +381,7 @@ void ShellMenuTest::updateStartsUpdaterOncePerChoice() {
     QTest::qWait(200);
     QCOMPARE(lines().size(), 2);
     // No arguments; the program folder as working folder.
-    QCOMPARE(lines().first(), QStringLiteral("0 ") + folder);
+    QCOMPARE(lines().first(), QStringLiteral("0 ") + QDir::toNativeSeparators(folder));
     QVERIFY(!MessageBox::LastShown().has_value());
 }
 
@@ -376,9 +394,10 @@ void ShellMenuTest::updateMissingOrBrokenTellsUser_data() {
 void ShellMenuTest::updateMissingOrBrokenTellsUser() {
     QFETCH(bool, present);
     const QString folder = test::newProgramFolder(QStringLiteral("noupdate"), false);
+    const QString updater = folder + QLatin1Char('/') + QString::fromStdString(UpdaterExeName());
     if (present) {
-        test::writeFile(folder + QStringLiteral("/update"), "not a program");
-        QFile::setPermissions(folder + QStringLiteral("/update"), QFile::ReadOwner | QFile::WriteOwner);
+        test::writeFile(updater, "not a program");
+        QFile::setPermissions(updater, QFile::ReadOwner | QFile::WriteOwner);
     }
     ShellController shell;
     Choice choice{QStringLiteral("updateItem")};
@@ -390,7 +409,7 @@ void ShellMenuTest::updateMissingOrBrokenTellsUser() {
     QCOMPARE(shown->title, QStringLiteral("Orrinda"));
     QCOMPARE(shown->icon, QMessageBox::Warning);
     QVERIFY(shown->text.contains(QStringLiteral("升级程序")));
-    QVERIFY(shown->text.contains(folder + QStringLiteral("/update")));
+    QVERIFY2(shown->text.contains(QDir::toNativeSeparators(updater)), qPrintable(shown->text));
 }
 
 void ShellMenuTest::quitNoKeepsEverything() {
