@@ -11,8 +11,6 @@ namespace velquist {
 
 namespace {
 
-QString FromSystemText(const std::string& text) { return QString::fromStdString(platform::AnsiToUtf8(text)); }
-
 QColor FromColorValue(std::int32_t value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
@@ -29,7 +27,9 @@ SkinPicture loadSkinImage(const std::string& section, const std::string& key) {
     SkinPicture picture;
     picture.key = QString::fromStdString(key);
     // Skins are made where file names ignore letter case: "Close.PNG" names close.png.
-    picture.path = FromSystemText(platform::ResolveExistingPath(SkinFolder() + tail));
+    // Paths are UTF-8 here, the program folder's and Skin.ini's values alike (the settings layer converts
+    // from the system's code page when it reads the file).
+    picture.path = QString::fromStdString(platform::ResolveExistingPath(SkinFolder() + tail));
     QImageReader reader(picture.path);
     reader.setAutoTransform(true);
     const QImage image = reader.read();

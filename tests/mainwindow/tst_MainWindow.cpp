@@ -63,6 +63,7 @@ private slots:
     void paintingTilesTheTopBarAndDrawsTheTitle();
     void backColorFromTheSkin_data();
     void backColorFromTheSkin();
+    void skinLoadsFromAFolderNamedInChinese();
     void valueNamingASubFolderLoadsFromIt();
     void brokenSkinLeavesAUsableWindow_data();
     void brokenSkinLeavesAUsableWindow();
@@ -266,6 +267,19 @@ void MainWindowTest::backColorFromTheSkin() {
     skin_->WriteIni(value);
     MainWindow& w = MakeWindow(false);
     QCOMPARE(w.backColor(), color);
+}
+
+// A program folder named in Chinese, with a space: on Windows its path crosses the system's code page on
+// the way to the files.
+void MainWindowTest::skinLoadsFromAFolderNamedInChinese() {
+    const QString folder = program_->path() + QStringLiteral("/会员 客户端");
+    QVERIFY(QDir().mkpath(folder));
+    FixtureSkin skin(folder);
+    SetProgramFolder(folder.toStdString());
+    MakeWindow(false);
+    QCOMPARE(Control("titleButton4")->size(), FixtureSkin::SizeOf(QStringLiteral("CloseImage")));
+    QCOMPARE(ColorShown(Control("titleButton4")), FixtureSkin::ColorOf(QStringLiteral("CloseImage")));
+    QCOMPARE(Control("logo")->size(), QSize(100, 40));
 }
 
 void MainWindowTest::valueNamingASubFolderLoadsFromIt() {
