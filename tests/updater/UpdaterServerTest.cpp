@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLibrary>
 #include <QNetworkProxyFactory>
 #include <QProcess>
 #include <QPushButton>
@@ -84,7 +85,8 @@ private:
     // Makes a certificate with openssl: self-signed, or signed by the authority made first.
     QString MakeCertificate(const QString& name, const QString& host, bool byAuthority);
 
-    std::unique_ptr<QTemporaryDir> certificates_;
+    std::unique_ptr<QTemporaryDir> madeHere_;  // the certificates' folder when the test makes them
+    QString certificates_;                     // where the certificates are; empty until there are some
 };
 
 void UpdaterServerTest::cleanup() {
@@ -359,7 +361,7 @@ void UpdaterServerTest::interruptedDownloadIsClearedAtStart() {
 }
 
 QString UpdaterServerTest::MakeCertificate(const QString& name, const QString& host, bool byAuthority) {
-    const QString dir = certificates_->path() + "/";
+    const QString dir = certificates_ + "/";
     const auto run = [](const QStringList& arguments) {
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"), arguments);
@@ -404,11 +406,15 @@ void UpdaterServerTest::httpsNeverIgnoresCertificateErrors_data() {
 void UpdaterServerTest::httpsNeverIgnoresCertificateErrors() {
     QFETCH(QString, certificate);
     QFETCH(bool, trusted);
-    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) {
+    // Under Wine no Linux program can be started: ctest makes the certificates on the build host first
+    // and names their folder here.
+    if (certificates_.isEmpty()) certificates_ = qEnvironmentVariable("VQ_TEST_CERTIFICATES");
+    if (certificates_.isEmpty() && QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) {
         QFAIL("openssl is missing: install the Debian package openssl (scripts/install-deps)");
     }
-    if (!certificates_) {
-        certificates_ = std::make_unique<QTemporaryDir>();
+    if (certificates_.isEmpty()) {
+        madeHere_ = std::make_unique<QTemporaryDir>();
+        certificates_ = madeHere_->path();
         QVERIFY(
             !MakeCertificate(QStringLiteral("authority"), QStringLiteral("Velquist Test Authority"), false)
                  .isEmpty());
@@ -417,16 +423,23 @@ void UpdaterServerTest::httpsNeverIgnoresCertificateErrors() {
             !MakeCertificate(QStringLiteral("other"), QStringLiteral("other.velquist.test"), true).isEmpty());
         QVERIFY(!MakeCertificate(QStringLiteral("good"), QStringLiteral("localhost"), true).isEmpty());
     }
-    const QString path = certificates_->path() + "/" + certificate;
+    const QString path = certificates_ + "/" + certificate;
     const auto cert = QSslCertificate::fromPath(path + ".crt");
     QCOMPARE(cert.size(), 1);
     QFile keyFile(path + ".key");
     QVERIFY(keyFile.open(QIODevice::ReadOnly));
     const QSslKey key(&keyFile, QSsl::Ec);
     QVERIFY(!key.isNull());
+    // Under Wine, Qt's Schannel backend cannot set up a TLS server: the server's certificate and key go
+    // to Windows as a PKCS#12 blob, whose key Wine does not import (GnuTLS: "The requested data were not
+    // available"; Qt: no certificate to serve with). No handshake completes, so the refusals would prove
+    // nothing and the trusted row cannot pass.
+    if (QLibrary::resolve(QStringLiteral("ntdll"), "wine_get_version"))
+        QSKIP(
+            "no TLS server can run in a program under Wine: Wine does not import the server key that Qt's "
+            "Schannel backend hands it");
     // The authority is trusted in every row: only a certificate it signed for this host may pass.
-    updater::setExtraCaCertificatesForTesting(
-        QSslCertificate::fromPath(certificates_->path() + "/authority.crt"));
+    updater::setExtraCaCertificatesForTesting(QSslCertificate::fromPath(certificates_ + "/authority.crt"));
 
     auto tls = std::make_unique<TestServer>(cert.first(), key);
     updater::SetPortalBaseForTesting(tls->Base().toStdString());
@@ -460,6 +473,12 @@ void UpdaterServerTest::httpsNeverIgnoresCertificateErrors() {
 }
 
 void UpdaterServerTest::systemProxyCarriesBothRequests() {
+    // Windows keeps its proxy in the user's Internet Settings, shared by every program of the account
+    // rather than set per process as http_proxy is.
+    if (QSysInfo::productType() == QLatin1String("windows"))
+        QSKIP(
+            "the proxy of Windows' Internet Settings is tested end to end under Wine, in a prefix of its own "
+            "(updater_wine_e2e_proxy)");
     // The portal by a name that is not a loopback address (Qt never proxies those) and that needs no name
     // lookup: the proxy alone knows where it is.
     LoggingProxy proxy;

@@ -29,8 +29,6 @@ using wizardtest::kList;
 using wizardtest::Read;
 using wizardtest::Tree;
 
-void Write(const QString& path, const QByteArray& bytes) { QVERIFY(wizardtest::Write(path, bytes)); }
-
 }  // namespace
 
 Q_DECLARE_METATYPE(TestServer::Answer)
@@ -508,12 +506,11 @@ void UpdaterWizardTest::closeDuringTheCheckWaitsForIt() {
 }
 
 void UpdaterWizardTest::finishStartsTheClientWithoutAsking() {
+    // The new client notes in "started" beside itself how many arguments it was started with.
     const QString marker = Folder() + "/started";
-    server_->Set(kFiles + clientName_,
-                 TestServer::Ok("#!/bin/sh\necho \"$#\" > \"" + marker.toUtf8() + "\"\n"));
-    QFile::remove(ClientPath());
-    Write(ClientPath(), "#!/bin/sh\nexit 0\n");
-    QFile::setPermissions(ClientPath(), QFile::permissions(ClientPath()) | QFile::ExeOwner);
+    const QByteArray newClient = Read(QStringLiteral(MARKER_PROGRAM));
+    QVERIFY(newClient != "<unreadable>");
+    server_->Set(kFiles + clientName_, TestServer::Ok(newClient));
     RunCheck(TestServer::Ok("9.9.9.9\r\n" + clientName_.toUtf8()));
     StartDownload();
     QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 10000);

@@ -17,6 +17,7 @@
 #include "Twips.h"
 #include "UpdateSession.h"
 #include "UpdateWizard.h"
+#include "platform/process.h"
 
 namespace wizardtest {
 
@@ -98,8 +99,10 @@ QStringList TakeUpdateLog() { return std::exchange(UpdateLog(), {}); }
 void WizardFixture::SetUpClass(const QString& clientPrefix) {
     WatchOutput();
     velquist::Twips::SetPerPixelForTesting(15, 15);
-    // A name no real client carries: the download sequence stops processes by this name.
+    // A name no real client carries: the download sequence stops processes by this name. On Windows it
+    // ends in ".exe" like the real client's, the image name the process list shows.
     clientName_ = clientPrefix + QString::number(QCoreApplication::applicationPid());
+    if (QSysInfo::productType() == QLatin1String("windows")) clientName_ += QStringLiteral(".exe");
     updater::SetClientExeNameForTesting(clientName_.toStdString());
 }
 
@@ -124,12 +127,28 @@ void WizardFixture::TearDownCase() {
         wizard_.reset();
     }
     server_.reset();
+    // A client that Finish started runs in the program folder, and Windows cannot remove a folder in use,
+    // which it can still be for a moment after the client has ended.
+    QVERIFY2(QTest::qWaitFor([this] { return !ClientRunning(); }, 10000), "the started client still runs");
+    QVERIFY2(QTest::qWaitFor([this] { return QDir(Folder()).removeRecursively(); }, 10000),
+             qPrintable(QStringLiteral("cannot remove ") + Folder()));
     folder_.reset();
     const QStringList output = TakeOutput();
     QVERIFY2(output.isEmpty(), qPrintable(QStringLiteral("stray output: ") + output.join(QLatin1Char('\n'))));
 }
 
 QString WizardFixture::Folder() const { return folder_->path(); }
+
+bool WizardFixture::ClientRunning() const {
+    auto snapshot = platform::ProcessSnapshot::Take();
+    if (!snapshot) return false;
+    const std::string name = clientName_.toStdString();
+    platform::ProcessEntry entry;
+    for (bool more = snapshot->First(entry); more; more = snapshot->Next(entry)) {
+        if (entry.exeName == name) return true;
+    }
+    return false;
+}
 
 void WizardFixture::OpenWizard() {
     wizard_ = std::make_unique<updater::UpdateWizard>();

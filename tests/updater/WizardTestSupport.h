@@ -59,6 +59,8 @@ protected:
 
     QString Folder() const;
     QString ClientPath() const { return Folder() + "/" + clientName_; }
+    // Whether a process by the client's name runs (the test's own, or one that Finish started).
+    bool ClientRunning() const;
     void OpenWizard();
     // Next on the welcome page (opening the wizard first if needed), then waits for the check's answer.
     void RunCheck();
