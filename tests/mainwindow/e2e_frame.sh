@@ -21,31 +21,6 @@ sleep 1
 read -r x y w h <<<"$(xsession_geometry "$win")"
 [ "$w $h" = "980 615" ] || fail "main window is ${w}x${h}, not 980x615"
 
-near() { (($1 - $2 <= 3 && $2 - $1 <= 3)); }
-
-# Waits up to 5 seconds for the window's geometry to satisfy the test "$1" (x y w h are set for it).
-settle() {
-    local i
-    for i in $(seq 25); do
-        read -r x y w h <<<"$(xsession_geometry "$win")"
-        eval "$1" && return 0
-        sleep 0.2
-    done
-    return 1
-}
-
-# Presses at (x, y), moves by (dx, dy) and releases, as a hand does: the pointer comes in from elsewhere
-# (a press exactly where the last drag let go, with no movement in between, is not how a mouse is used)
-# and first moves a pixel or two, which starts the move or resize, then on in ten steps.
-drag() {
-    local px=$1 py=$2 dx=$3 dy=$4 i
-    xdotool mousemove 5 5 sleep 0.2 mousemove --sync "$px" "$py" sleep 0.2 mousedown 1 sleep 0.2
-    xdotool mousemove "$((px + (dx > 0 ? 2 : -2)))" "$((py + (dy > 0 ? 1 : -1)))" sleep 0.3
-    for i in $(seq 10); do
-        xdotool mousemove "$((px + dx * i / 10))" "$((py + dy * i / 10))" sleep 0.2
-    done
-    xdotool sleep 0.5 mouseup 1
-}
 
 echo "-- a drag on the top bar moves the window"
 x0=$x y0=$y w0=$w h0=$h

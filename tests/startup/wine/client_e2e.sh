@@ -43,17 +43,6 @@ xsession_track "$client"
 
 # Visible windows of the client (Wine names their class after the executable).
 client_windows() { xdotool search --onlyvisible --classname '^velquist\.exe$' 2>/dev/null; }
-near() { (($1 - $2 <= 3 && $2 - $1 <= 3)); }
-# Waits up to 5 seconds for the main window's geometry to satisfy the test "$1" (x y w h are set for it).
-settle() {
-    local i
-    for i in $(seq 25); do
-        read -r x y w h <<<"$(xsession_geometry "$win")"
-        eval "$1" && return 0
-        sleep 0.2
-    done
-    return 1
-}
 shot() { import -window root "$scratch/$1" 2>/dev/null || fail "no screenshot $1"; }
 
 # The data of the Run value "Velquist" under root $1 (HKLM, HKCU), empty when there is none. Wine's reg
@@ -175,17 +164,6 @@ for _ in $(seq 50); do (($(client_windows | wc -l) == before)) && break; sleep 0
 (($(client_windows | wc -l) == before)) || fail "Escape left the tray menu open"
 
 echo "-- a drag on the top bar moves the window, the bottom-right corner and the left edge resize it"
-# Presses at (x, y), moves by (dx, dy) and releases, as a hand does: the pointer comes in from elsewhere,
-# first moves a pixel or two, which starts the move or resize, then on in ten steps.
-drag() {
-    local px=$1 py=$2 dx=$3 dy=$4 i
-    xdotool mousemove 5 5 sleep 0.2 mousemove --sync "$px" "$py" sleep 0.2 mousedown 1 sleep 0.2
-    xdotool mousemove "$((px + (dx > 0 ? 2 : -2)))" "$((py + (dy > 0 ? 1 : -1)))" sleep 0.3
-    for i in $(seq 10); do
-        xdotool mousemove "$((px + dx * i / 10))" "$((py + dy * i / 10))" sleep 0.2
-    done
-    xdotool sleep 0.5 mouseup 1
-}
 read -r x y w h <<<"$(xsession_geometry "$win")"
 x0=$x y0=$y
 drag $((x + 400)) $((y + 12)) -100 -60

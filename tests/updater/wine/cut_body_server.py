@@ -3,9 +3,9 @@
 #   cut_body_server.py PORT_FILE FILE [SECONDS]
 # The port it listens on is written to PORT_FILE once it listens.
 import http.server
-import os
 import sys
-import threading
+
+import loopback
 
 port_file, body_file = sys.argv[1], sys.argv[2]
 limit = float(sys.argv[3]) if len(sys.argv) > 3 else 170
@@ -29,10 +29,4 @@ class CutBody(http.server.BaseHTTPRequestHandler):
         self.close_connection = True
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), CutBody)
-server.daemon_threads = True
-threading.Timer(limit, server.shutdown).start()
-with open(port_file + ".tmp", "w") as out:
-    out.write(str(server.server_address[1]))
-os.replace(port_file + ".tmp", port_file)
-server.serve_forever()
+loopback.serve(CutBody, port_file, limit)

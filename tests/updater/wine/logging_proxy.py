@@ -6,10 +6,11 @@
 # The port it listens on is written to PORT_FILE once it listens.
 import http.client
 import http.server
-import os
 import sys
 import threading
 import urllib.parse
+
+import loopback
 
 port_file, log_file = sys.argv[1], sys.argv[2]
 limit = float(sys.argv[3]) if len(sys.argv) > 3 else 170
@@ -76,10 +77,4 @@ class Proxy(http.server.BaseHTTPRequestHandler):
         upstream.close()
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Proxy)
-server.daemon_threads = True
-threading.Timer(limit, server.shutdown).start()
-with open(port_file + ".tmp", "w") as out:
-    out.write(str(server.server_address[1]))
-os.replace(port_file + ".tmp", port_file)
-server.serve_forever()
+loopback.serve(Proxy, port_file, limit)
