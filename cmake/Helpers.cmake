@@ -24,6 +24,15 @@ function(velquist_add_gtest name)
     velquist_label_unit_test(${name})
 endfunction()
 
+# Tests that change the user's profile (shell folders, the Run key, the per-user config.ini, shortcuts) run
+# one at a time in the Windows build, whose tests share one Wine prefix and so one user; elsewhere each
+# test has a home of its own.
+function(velquist_uses_user_profile)
+    if(WIN32)
+        set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK velquist_user_profile)
+    endif()
+endfunction()
+
 # The tier of a test of the Qt-free code: "unit" natively, "wine" in the Windows build run under Wine.
 function(velquist_label_unit_test name)
     if(CMAKE_CROSSCOMPILING)
