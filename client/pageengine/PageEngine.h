@@ -40,8 +40,6 @@ public:
 
     // A new page area for parent; null while no PageEngine is held.
     static PageView* createView(QWidget* parent);
-    // "webengine" or "standin".
-    static const char* name();
 
 private:
     struct Impl;

@@ -26,8 +26,6 @@ PageView* PageEngine::createView(QWidget* parent) {
     return new StandInPageView(parent);
 }
 
-const char* PageEngine::name() { return "standin"; }
-
 void preparePageEngine() {}
 
 }  // namespace velquist

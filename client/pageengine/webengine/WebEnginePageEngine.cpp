@@ -26,8 +26,6 @@ PageView* PageEngine::createView(QWidget* parent) {
     return new WebEnginePageView(profile, parent);
 }
 
-const char* PageEngine::name() { return "webengine"; }
-
 void preparePageEngine() { prepareWebEngineEnvironment(); }
 
 }  // namespace velquist
