@@ -1,5 +1,6 @@
 #include "UpdateSession.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QTimer>
@@ -8,6 +9,7 @@
 #include "DownloadControl.h"
 #include "ExeVersion.h"
 #include "HttpText.h"
+#include "InstallAccess.h"
 #include "LogCategories.h"
 #include "ProcessLookup.h"
 #include "ProgramFolder.h"
@@ -115,6 +117,26 @@ void UpdateSession::endCheck(bool usable) {
 
 void UpdateSession::startDownload() {
     fileIndex_ = 1;
+    // A list with an entry the updater refuses is refused whole, before anything is stopped or fetched.
+    if (const auto refused = FirstRefusedEntry(listLines_, 1)) {
+        stall(StopReason::UnsafeEntry, 0, Q(listLines_[*refused]));
+        return;
+    }
+    // Before anything is stopped: a program folder this user cannot write is left as it is.
+    switch (ClaimInstallAccess(ProgramFolder(), QCoreApplication::applicationFilePath().toStdString())) {
+        case InstallAccess::Writable:
+            break;
+        case InstallAccess::ElevatedCopyStarted:
+            sequence_ = Sequence::Stalled;
+            emit handedToElevatedCopy();
+            return;
+        case InstallAccess::PackageManaged:
+            stall(StopReason::PackageManaged);
+            return;
+        case InstallAccess::NeedsAdministrator:
+            stall(StopReason::NeedsAdministrator);
+            return;
+    }
     sequence_ = Sequence::Running;
     // Signed: the client keeps running until every file has arrived and proved to be the signed one.
     if (!manifest_) stopClient();

@@ -30,6 +30,9 @@ public:
         Closed,       // the window is going: nothing more is shown
         UnsafeEntry,  // an entry would leave the program folder
         Failed,       // a file could not be fetched, checked or saved (failureCode says which)
+        // Nothing was stopped: this user may not replace the program's files.
+        PackageManaged,      // a system install, which the package manager updates (Linux)
+        NeedsAdministrator,  // the administrator's rights were declined or could not be asked for (Windows)
     };
     Q_ENUM(StopReason)
 
@@ -74,6 +77,8 @@ signals:
     void stopped(updater::UpdateSession::StopReason reason, qint32 failureCode, const QString& entry);
     // Every listed file has replaced the installed one.
     void finished();
+    // The program folder needs an administrator: the updater runs again elevated and this one may end.
+    void handedToElevatedCopy();
 
 private:
     enum class Sequence { Idle, Running, Stalled, Finished };

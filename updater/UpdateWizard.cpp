@@ -57,6 +57,8 @@ const QString kStarted = QStringLiteral("开始下载.");
 const QString kComplete = QStringLiteral("下载完成.");
 const QString kCancelled = QStringLiteral("下载已取消.");
 const QString kUnsafeEntry = QStringLiteral("文件路径无效，已停止更新：");
+const QString kPackageManaged = QStringLiteral("此副本安装在系统文件夹中，请通过系统的软件包管理器升级。");
+const QString kNeedsAdministrator = QStringLiteral("升级需要管理员权限，请由管理员升级。");
 
 QString FailureMessage(qint32 code) {
     switch (code) {
@@ -111,6 +113,7 @@ UpdateWizard::UpdateWizard(QWidget* parent) : QDialog(parent) {
     connect(session_.get(), &UpdateSession::progressed, this, &UpdateWizard::showDownloadProgress);
     connect(session_.get(), &UpdateSession::stopped, this, &UpdateWizard::showStop);
     connect(session_.get(), &UpdateSession::finished, this, &UpdateWizard::showFinishPage);
+    connect(session_.get(), &UpdateSession::handedToElevatedCopy, this, &UpdateWizard::endForElevatedCopy);
 
     connect(nextButton_, &QPushButton::clicked, this, &UpdateWizard::onNext);
     connect(closeButton_, &QPushButton::clicked, this, &UpdateWizard::onClose);
@@ -324,6 +327,21 @@ void UpdateWizard::onClose() {
     close();
 }
 
+bool UpdateWizard::bringToFront() {
+    if (finishing_ || closeConfirmed_ || !isVisible()) return false;
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    return true;
+}
+
+void UpdateWizard::endForElevatedCopy() {
+    // The elevated updater takes over from its welcome page; this window goes without a question.
+    finishing_ = true;
+    hide();
+    emit ended();
+}
+
 void UpdateWizard::onFinish() {
     session_->startClient();
     finishing_ = true;
@@ -384,6 +402,12 @@ void UpdateWizard::showStop(UpdateSession::StopReason reason, qint32 failureCode
             break;  // the window is going: the status stays as it was
         case UpdateSession::StopReason::UnsafeEntry:
             showStatus(text::kUnsafeEntry + entry);
+            break;
+        case UpdateSession::StopReason::PackageManaged:
+            showStatus(text::kPackageManaged);
+            break;
+        case UpdateSession::StopReason::NeedsAdministrator:
+            showStatus(text::kNeedsAdministrator);
             break;
         case UpdateSession::StopReason::Failed:
             if (const QString message = text::FailureMessage(failureCode); !message.isEmpty())

@@ -36,6 +36,10 @@ public:
     // session lets the program ask. Returns false when the user keeps the updater, which cancels the end.
     bool allowSessionEnd(bool canAsk);
 
+    // A second updater for this program folder was started: the window comes to the front (restored when
+    // minimized). False when the window is on its way out and the request is not taken.
+    bool bringToFront();
+
 signals:
     // Finish was pressed and the client started: the updater ends at once.
     void ended();
@@ -57,6 +61,8 @@ private:
     void onNext();
     void onClose();
     void onFinish();
+    // The updater runs again as an administrator: this one ends quietly.
+    void endForElevatedCopy();
     bool confirmClose();
     void switchPage(Page from, Page to);
 

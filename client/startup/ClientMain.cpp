@@ -51,13 +51,14 @@ int clientMain(int /*argc*/, char** argv) {
     InstallStandardTranslations(app);
 
     // Hand-over to a running instance: it shows its window, this start ends without touching anything.
-    InstanceChannel channel(QString::fromStdString(ProgramFolder()));
+    InstanceChannel channel(QStringLiteral("velquist"), QString::fromStdString(ProgramFolder()));
     const InstanceChannel::Claim claim = channel.claimOrHandOver();
     if (claim == InstanceChannel::Claim::HandedOver || claim == InstanceChannel::Claim::NoAnswer) return 0;
     MainWindow* mainWindow = nullptr;
     if (claim == InstanceChannel::Claim::Owner) {
         channel.listen([&mainWindow] {
             if (mainWindow != nullptr) showMaximized(*mainWindow);
+            return true;
         });
     }
 

@@ -158,4 +158,8 @@ bool ProcessHandle::WaitGone(int timeoutMs) {
 
 std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
 
+ElevatedStart StartElevated(const std::string&, const std::string&, const std::string&) {
+    return ElevatedStart::Unavailable;
+}
+
 }  // namespace platform

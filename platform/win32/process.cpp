@@ -3,6 +3,7 @@
 
 // clang-format off
 #include <windows.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 // clang-format on
 
@@ -94,5 +95,23 @@ bool ProcessHandle::WaitGone(int timeoutMs) {
 }
 
 std::uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
+
+ElevatedStart StartElevated(const std::string& program, const std::string& parameters,
+                            const std::string& folder) {
+    const std::wstring file = win::Widen(program);
+    const std::wstring args = win::Widen(parameters);
+    const std::wstring directory = win::Widen(folder);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    // No window of ours may be blocked while the consent prompt is up, and the started program owns itself.
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"runas";
+    info.lpFile = file.c_str();
+    info.lpParameters = args.empty() ? nullptr : args.c_str();
+    info.lpDirectory = directory.empty() ? nullptr : directory.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (::ShellExecuteExW(&info)) return ElevatedStart::Started;
+    return ::GetLastError() == ERROR_CANCELLED ? ElevatedStart::Declined : ElevatedStart::Failed;
+}
 
 }  // namespace platform

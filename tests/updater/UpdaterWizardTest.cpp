@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,6 +15,7 @@
 
 #include "DownloadControl.h"
 #include "HttpText.h"
+#include "InstallAccess.h"
 #include "MessageBox.h"
 #include "ProgramFolder.h"
 #include "SeparatorLine.h"
@@ -48,6 +50,7 @@ private slots:
     void updateStopsTheClientAndReplacesEveryListedFile();
     void clientNamedInAnotherCaseKeepsRunning();
     void failedUpdateLeavesTheProgramFolderAsItWas();
+    void folderTheUserCannotWriteStopsNothing();
     void progressShowsPercentOfSize();
     void lastFileFinishesTheSequenceAtOnce();
     void sessionEndAsksLikeEveryOtherClose();
@@ -389,6 +392,75 @@ void UpdaterWizardTest::failedUpdateLeavesTheProgramFolderAsItWas() {
         QVERIFY2(Button(QStringLiteral("closeButton"))->isVisible(), c.why);
         QVERIFY2(!Button(QStringLiteral("nextButton"))->isVisible(), c.why);
         QVERIFY2(!server_->Requests().contains(kFiles + "after.txt"), c.why);
+        QVERIFY2(Tree(Folder()) == before, c.why);
+    }
+}
+
+void UpdaterWizardTest::folderTheUserCannotWriteStopsNothing() {
+    // A system install (an all-users install under Program Files, a package under /opt): the client keeps
+    // running and nothing is fetched or staged. Windows asks to run the updater again as an administrator.
+    using platform::ElevatedStart;
+    struct Case {
+        const char* why;
+        ElevatedStart answer;
+        QString status;  // empty: the window ends for the elevated copy
+    };
+    const QString packageManaged = QStringLiteral("此副本安装在系统文件夹中，请通过系统的软件包管理器升级。");
+    const QString needsAdministrator = QStringLiteral("升级需要管理员权限，请由管理员升级。");
+    const Case cases[] = {
+        {"Linux: the package manager's", ElevatedStart::Unavailable, packageManaged},
+        {"Windows: the user says no to the prompt", ElevatedStart::Declined, needsAdministrator},
+        {"Windows: the prompt cannot be shown", ElevatedStart::Failed, needsAdministrator},
+        {"Windows: the elevated updater runs", ElevatedStart::Started, QString()},
+    };
+    for (const Case& c : cases) {
+        cleanup();
+        init();
+        QFile::remove(ClientPath());
+        QVERIFY(QFile::copy(QStringLiteral(LONG_RUNNING_PROGRAM), ClientPath()));
+        QFile::setPermissions(ClientPath(), QFile::permissions(ClientPath()) | QFile::ExeOwner);
+        QProcess client;
+        client.start(ClientPath(), {QStringLiteral("60")});
+        QVERIFY(client.waitForStarted());
+        const auto endClient = qScopeGuard([&client] {
+            client.kill();
+            client.waitForFinished();
+        });
+
+        QStringList asked;
+        const auto restore = qScopeGuard([] { updater::SetInstallAccessHooksForTesting({}); });
+        updater::SetInstallAccessHooksForTesting(
+            {[&](const std::string& folder) {
+                 asked << QStringLiteral("writable? ") + QString::fromStdString(folder);
+                 return false;
+             },
+             [&](const std::string& program, const std::string& folder) {
+                 asked << QStringLiteral("elevate ") + QString::fromStdString(program) + " in " +
+                              QString::fromStdString(folder);
+                 return c.answer;
+             }});
+        server_->Set(kFiles + "one.txt", TestServer::Ok("one"));
+        RunCheck(TestServer::Ok("9.9.9.9\r\none.txt"));
+        QSignalSpy ended(wizard_.get(), &updater::UpdateWizard::ended);
+        const auto before = Tree(Folder());
+        Button(QStringLiteral("nextButton"))->click();
+
+        const QString folder = Folder();
+        QVERIFY2(asked == (QStringList{QStringLiteral("writable? ") + folder,
+                                       QStringLiteral("elevate ") + QCoreApplication::applicationFilePath() +
+                                           " in " + folder}),
+                 qPrintable(asked.join(" | ")));
+        if (c.status.isEmpty()) {
+            QVERIFY2(ended.count() == 1, c.why);
+            QVERIFY2(!wizard_->isVisible(), c.why);
+        } else {
+            QVERIFY2(Status() == c.status, c.why);
+            QVERIFY2(ended.isEmpty(), c.why);
+            QVERIFY2(Button(QStringLiteral("closeButton"))->isVisible(), c.why);
+        }
+        QTest::qWait(300);  // nothing further may happen
+        QVERIFY2(client.state() == QProcess::Running, c.why);
+        QVERIFY2(server_->Requests().mid(1).isEmpty(), c.why);
         QVERIFY2(Tree(Folder()) == before, c.why);
     }
 }

@@ -113,10 +113,32 @@ if [ "$server" != portal ]; then
     cp "$chan/Velquist_ver.ini" "$work/list.saved"
     printf '9999.9.9.9\r\nbig.bin' >"$chan/Velquist_ver.ini"
     sign_channel
+    # Two updaters started together (a double click on the menu item): one window; the later start
+    # ends with 0 and leaves the first alone.
     "$prog/update" >"$work/killed.log" 2>&1 &
-    killed_pid=$!
-    xsession_track "$killed_pid"
+    first=$!
+    "$prog/update" >"$work/together.log" 2>&1 &
+    together=$!
+    xsession_track "$first"
+    xsession_track "$together"
     win=$(xsession_wait_window "Velquist 升级更新" 30) || fail "the wizard did not open"
+    for _ in $(seq 150); do
+        kill -0 "$first" 2>/dev/null && kill -0 "$together" 2>/dev/null || break
+        sleep 0.1
+    done
+    if ! kill -0 "$together" 2>/dev/null; then
+        ended=$together killed_pid=$first
+    elif ! kill -0 "$first" 2>/dev/null; then
+        ended=$first killed_pid=$together
+    else
+        fail "two updaters for one program folder both kept running"
+    fi
+    wait "$ended"
+    ended_code=$?
+    [ "$ended_code" = 0 ] || fail "the updater started second ended with $ended_code"
+    sleep 1
+    [ "$(xdotool search --onlyvisible --name '^Velquist 升级更新$' | wc -l)" = 1 ] ||
+        fail "two updaters for one program folder showed two windows"
     xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
     xdotool key --window "$win" Return
     sleep 1
@@ -127,6 +149,39 @@ if [ "$server" != portal ]; then
         sleep 0.05
     done
     sleep 1
+    # A later start while the first downloads: it brings the first's window to the front and ends
+    # without touching the staging folder.
+    xdotool windowminimize --sync "$win" 2>/dev/null || true
+    staged=$(find "$prog/.update-staging" -printf '%P %y %s\n' | sort)
+    "$prog/update" >"$work/later.log" 2>&1 &
+    later=$!
+    xsession_track "$later"
+    xsession_wait_exit "$later" 20 || fail "an updater started during a download kept running"
+    [ "$xsession_exit_code" = 0 ] || fail "an updater started during a download ended with $xsession_exit_code"
+    [ "$(find "$prog/.update-staging" -printf '%P %y %s\n' | sort)" = "$staged" ] ||
+        fail "the updater started second touched the staging folder"
+    kill -0 "$killed_pid" 2>/dev/null || fail "the first updater ended when a second was started"
+    for _ in $(seq 50); do
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$win" ] && break
+        sleep 0.1
+    done
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$win" ] ||
+        fail "the running updater's window was not brought to the front"
+    # An updater for another program folder is not affected: it opens a window of its own.
+    cp -a "$work/before" "$work/other"
+    "$work/other/update" >"$work/other.log" 2>&1 &
+    other=$!
+    xsession_track "$other"
+    for _ in $(seq 150); do
+        [ "$(xdotool search --onlyvisible --name '^Velquist 升级更新$' | wc -l)" = 2 ] && break
+        sleep 0.1
+    done
+    [ "$(xdotool search --onlyvisible --name '^Velquist 升级更新$' | wc -l)" = 2 ] ||
+        fail "an updater for another program folder did not open its window"
+    kill "$other" 2>/dev/null
+    wait "$other" 2>/dev/null
+    rm -rf "$work/other"
+    echo "one updater per program folder: a second start brought the first forward and left its download alone"
     kill -9 "$killed_pid"
     wait "$killed_pid" 2>/dev/null
     [ -d "$prog/.update-staging/files" ] || fail "the download had not begun when the updater was killed"

@@ -80,4 +80,17 @@ private:
 // Id of the calling process.
 std::uint32_t CurrentProcessId();
 
+// What became of a request to start a program with an administrator's rights.
+enum class ElevatedStart {
+    Started,      // the program runs elevated
+    Declined,     // the user said no to the system's prompt
+    Failed,       // the system could not start it (lastError says why)
+    Unavailable,  // the system has no such request (Linux: system folders are the package manager's)
+};
+// Starts program with parameters (one command-line text, quoted as the program expects) in folder with an
+// administrator's rights: ShellExecuteEx with the "runas" verb on Windows, which shows the system's
+// consent prompt. Linux has no such request and answers Unavailable without starting anything.
+ElevatedStart StartElevated(const std::string& program, const std::string& parameters,
+                            const std::string& folder);
+
 }  // namespace platform

@@ -94,3 +94,13 @@ TEST(ProcessLinux, SnapshotIsInAscendingProcessIdOrder) {
 }
 
 }  // namespace
+
+// Linux has no request for an administrator's rights: nothing is started.
+TEST(ProcessLinux, ElevatedStartIsUnavailableAndStartsNothing) {
+    TempFolder temp;
+    fs::path program = temp.path() / Tagged("Elevated");
+    CopyHelper(program);
+    EXPECT_EQ(platform::StartElevated(Str(program), "", Str(temp.path())),
+              platform::ElevatedStart::Unavailable);
+    EXPECT_FALSE(FindProcess(program.filename().string(), NameCompare::Exact).valid());
+}

@@ -22,9 +22,10 @@ int g_patienceMs = 60000;
 
 }  // namespace
 
-InstanceChannel::InstanceChannel(const QString& programFolder, QObject* parent) : QObject(parent) {
+InstanceChannel::InstanceChannel(const QString& program, const QString& programFolder, QObject* parent)
+    : QObject(parent) {
     const QByteArray folder = QDir::cleanPath(programFolder).toUtf8();
-    key_ = QStringLiteral("velquist-") +
+    key_ = program + QLatin1Char('-') +
            QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(24));
 }
 
@@ -99,7 +100,7 @@ InstanceChannel::Attempt InstanceChannel::tryHandOver(int timeoutMs) {
     return Attempt::Dropped;
 }
 
-bool InstanceChannel::listen(std::function<void()> onShowRequest) {
+bool InstanceChannel::listen(std::function<bool()> onShowRequest) {
     onShowRequest_ = std::move(onShowRequest);
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -129,10 +130,9 @@ void InstanceChannel::onNewConnection() {
             }
             if (!socket->canReadLine()) return;
             const QByteArray line = socket->readLine();
-            if (line == kShowRequest) {
+            if (line == kShowRequest && (!onShowRequest_ || onShowRequest_())) {
                 socket->write("ok\n");
                 socket->flush();
-                if (onShowRequest_) onShowRequest_();
             }
             socket->disconnectFromServer();
         });
