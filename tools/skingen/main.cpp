@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
     SavePng(root, QStringLiteral("icons/velquist-16.png"), skingen::ProgramIcon(16));
     SavePng(root, QStringLiteral("icons/velquist.png"), skingen::ProgramIcon(256));
     SaveIco(root, QStringLiteral("icons/velquist.ico"), skingen::ProgramIcon);
+    // The Linux menu's icon in the hicolor theme's sizes, installed as "velquist" by the packages.
+    for (int size : skingen::IcoSizes())
+        SavePng(root, QStringLiteral("icons/hicolor/%1x%1/velquist.png").arg(size),
+                skingen::ProgramIcon(size));
     SavePng(root, QStringLiteral("icons/tray-16.png"), skingen::TrayIcon());
     SavePng(root, QStringLiteral("icons/update.png"), skingen::UpdateIcon(256));
     SaveIco(root, QStringLiteral("icons/update.ico"), skingen::UpdateIcon);
