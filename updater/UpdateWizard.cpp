@@ -57,8 +57,8 @@ const QString kStarted = QStringLiteral("开始下载.");
 const QString kComplete = QStringLiteral("下载完成.");
 const QString kCancelled = QStringLiteral("下载已取消.");
 const QString kUnsafeEntry = QStringLiteral("文件路径无效，已停止更新：");
-const QString kPackageManaged = QStringLiteral("此副本安装在系统文件夹中，请通过系统的软件包管理器升级。");
-const QString kNeedsAdministrator = QStringLiteral("升级需要管理员权限，请由管理员升级。");
+const QString kPackageManaged = QStringLiteral("此副本由软件包管理器升级。");
+const QString kNeedsAdministrator = QStringLiteral("请由管理员升级此副本。");
 
 QString FailureMessage(qint32 code) {
     switch (code) {

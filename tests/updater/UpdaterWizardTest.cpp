@@ -405,8 +405,8 @@ void UpdaterWizardTest::folderTheUserCannotWriteStopsNothing() {
         ElevatedStart answer;
         QString status;  // empty: the window ends for the elevated copy
     };
-    const QString packageManaged = QStringLiteral("此副本安装在系统文件夹中，请通过系统的软件包管理器升级。");
-    const QString needsAdministrator = QStringLiteral("升级需要管理员权限，请由管理员升级。");
+    const QString packageManaged = QStringLiteral("此副本由软件包管理器升级。");
+    const QString needsAdministrator = QStringLiteral("请由管理员升级此副本。");
     const Case cases[] = {
         {"Linux: the package manager's", ElevatedStart::Unavailable, packageManaged},
         {"Windows: the user says no to the prompt", ElevatedStart::Declined, needsAdministrator},
