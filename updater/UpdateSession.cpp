@@ -122,6 +122,11 @@ void UpdateSession::startDownload() {
         stall(StopReason::UnsafeEntry, 0, Q(listLines_[*refused]));
         return;
     }
+    // A list with an entry the updater refuses is refused whole, before anything is stopped or fetched.
+    if (const auto refused = FirstRefusedEntry(listLines_, 1)) {
+        stall(StopReason::UnsafeEntry, 0, Q(listLines_[*refused]));
+        return;
+    }
     // Before anything is stopped: a program folder this user cannot write is left as it is.
     switch (ClaimInstallAccess(ProgramFolder(), QCoreApplication::applicationFilePath().toStdString())) {
         case InstallAccess::Writable:

@@ -1,7 +1,14 @@
 #pragma once
+#include "FolderTree.h"
 
-// The list that staged_update_crash installs and the test checks.
+// The list that staged_update_crash installs and the tests check.
 namespace crashlist {
+
+// The program folder before the update.
+inline const FolderTree kOld = {
+    {"Velquist.exe", "old client"}, {"update.exe", "old updater"},         {"Skin", "<dir>"},
+    {"Skin/default", "<dir>"},      {"Skin/default/Skin.ini", "old skin"},
+};
 
 struct File {
     const char* entry;

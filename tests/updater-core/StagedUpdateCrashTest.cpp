@@ -15,10 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const FolderTree kOld = {
-    {"Velquist.exe", "old client"}, {"update.exe", "old updater"},         {"Skin", "<dir>"},
-    {"Skin/default", "<dir>"},      {"Skin/default/Skin.ini", "old skin"},
-};
+using crashlist::kOld;
 
 FolderTree NewTree() {
     FolderTree tree = kOld;

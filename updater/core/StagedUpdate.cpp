@@ -1,11 +1,12 @@
 #include "StagedUpdate.h"
 
-#include "AsciiText.h"
-#include "VersionList.h"
+#include "FailureTrace.h"
+#include "platform/durablefiles.h"
 #include "platform/paths.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -24,12 +25,6 @@ fs::path U8(const std::string& text) { return fs::path(std::u8string(text.begin(
 std::string Text(const fs::path& path) {
     const auto u8 = path.u8string();
     return std::string(u8.begin(), u8.end());
-}
-
-// Windows drops trailing dots and spaces from a file name: ".update-staging. " is the staging folder there.
-std::string AsWindowsSees(std::string name) {
-    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-    return velquist::AsciiLowered(std::move(name));
 }
 
 std::string ParentOf(const std::string& relative) {
@@ -63,11 +58,42 @@ bool LiesInside(const fs::path& folder, const fs::path& path) {
     return !rest.empty() && *rest.begin() != "..";
 }
 
+// Leaves a trace of a failed file operation, with the system's reason; always false.
+bool Failure(const std::string& what) {
+    velquist::trace::Report(velquist::trace::Area::Update, what + ": " + platform::LastErrorText());
+    return false;
+}
+
+// Makes the missing folders above path, each one on the disk before the next.
+bool MakeParents(const fs::path& path) {
+    const fs::path parent = path.parent_path();
+    if (IsDirectory(parent)) return true;
+    if (parent.empty() || parent == path || !MakeParents(parent)) return false;
+    return platform::MakeFolderDurably(Text(parent)) || IsDirectory(parent) ||
+           Failure("cannot make " + Text(parent));
+}
+
+// The move is on the disk, with both folders' names, when this returns true.
 bool Rename(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::create_directories(to.parent_path(), ec);
-    fs::rename(from, to, ec);
-    return !ec;
+    if (!MakeParents(to)) return false;
+    return platform::MoveDurably(Text(from), Text(to)) ||
+           Failure("cannot move " + Text(from) + " to " + Text(to));
+}
+
+// The staged files with their names, up to the staging folder's own in the program folder, are on the disk
+// before the journal says "commit": a journal must never name a staged file that a power cut took away.
+bool FlushStaged(const fs::path& root, const fs::path& staging, const std::vector<std::string>& entries) {
+    std::set<std::string> folders = {Text(root), Text(staging), Text(staging / "files")};
+    for (const auto& entry : entries) {
+        const fs::path staged = staging / "files" / U8(entry);
+        if (!platform::FlushFile(Text(staged))) return Failure("cannot flush " + Text(staged));
+        for (std::string folder = ParentOf(entry); !folder.empty(); folder = ParentOf(folder))
+            folders.insert(Text(staging / "files" / U8(folder)));
+    }
+    for (const auto& folder : folders) {
+        if (!platform::FlushFolder(folder)) return Failure("cannot flush " + folder);
+    }
+    return true;
 }
 
 std::function<void(int)>& StepHook() {
@@ -105,7 +131,9 @@ bool WriteJournal(const fs::path& staging, const Journal& journal) {
     for (const auto& entry : journal.entries)
         text += "entry " + std::string(entry.hadOld ? "1 " : "0 ") + entry.path + "\n";
     text += "end\n";
-    return platform::ReplaceFileAtomically(Text(staging / kJournalName), text);
+    // Whole and on the disk, with its name, before anything that depends on it.
+    const fs::path path = staging / kJournalName;
+    return platform::ReplaceFileDurably(Text(path), text) || Failure("cannot write " + Text(path));
 }
 
 // Parses the journal; false when it is not one written in full by this program.
@@ -134,12 +162,13 @@ bool ReadJournal(const std::string& text, Journal& journal) {
         }
     }
     if (!stateSeen || !ended) return false;
-    // A journal only ever names places inside the program folder; anything else is not ours.
+    // A journal only ever names places inside the program folder; anything else is not ours. (Names that
+    // earlier versions took and the list's rules now refuse stay acceptable here.)
     for (const auto& folder : journal.folders) {
-        if (CheckEntry(folder) != EntryCheck::Ok) return false;
+        if (!StaysInProgramFolder(folder)) return false;
     }
     for (const auto& entry : journal.entries) {
-        if (CheckEntry(entry.path) != EntryCheck::Ok) return false;
+        if (!StaysInProgramFolder(entry.path)) return false;
     }
     return true;
 }
@@ -157,8 +186,7 @@ bool RollForward(const fs::path& root, const fs::path& staging, const Journal& j
         const fs::path folder = root / U8(relative);
         if (IsDirectory(folder)) continue;
         Step(step);
-        std::error_code ec;
-        if (!fs::create_directory(folder, ec) || ec) return false;
+        if (!platform::MakeFolderDurably(Text(folder))) return Failure("cannot make " + Text(folder));
     }
     for (const auto& entry : journal.entries) {
         const fs::path staged = staging / "files" / U8(entry.path);
@@ -216,7 +244,8 @@ bool RollBack(const fs::path& root, const fs::path& staging, const Journal& jour
         if (!IsDirectory(folder)) continue;
         Step(step);
         fs::remove(folder, ec);  // only when empty: nothing of anyone else's goes
-        if (ec) ok = false;
+        if (ec || !platform::FlushFolder(Text(folder.parent_path())))
+            ok = Failure("cannot remove " + Text(folder));
     }
     return ok;
 }
@@ -232,39 +261,6 @@ void ClearStaging(const fs::path& staging) {
 }
 
 }  // namespace
-
-EntryCheck CheckEntry(const std::string& entry) {
-    if (entry.empty()) return EntryCheck::Empty;
-    if (entry.front() == '/' || entry.find(':') != std::string::npos) return EntryCheck::Unsafe;
-    for (unsigned char c : entry) {
-        if (c < 0x20 || c == 0x7F || c == '\\') return EntryCheck::Unsafe;
-    }
-    const auto parts = SplitAt(entry, "/");
-    for (const auto& part : parts) {
-        if (part == "..") return EntryCheck::Unsafe;
-        // Windows drops a name's trailing dots and spaces: such a file would land under another name.
-        if (part != "." && !part.empty() && (part.back() == '.' || part.back() == ' '))
-            return EntryCheck::Unsafe;
-    }
-    if (parts.back().empty() || parts.back() == ".") return EntryCheck::Unsafe;
-    for (const auto& part : parts) {
-        if (part.empty() || part == ".") continue;
-        // The first folder name that counts decides whether the entry lies in the staging folder.
-        if (AsWindowsSees(part) == StagedUpdate::kStagingName) return EntryCheck::Unsafe;
-        break;
-    }
-    return EntryCheck::Ok;
-}
-
-std::string NormalEntry(const std::string& entry) {
-    std::string normal;
-    for (const auto& part : SplitAt(entry, "/")) {
-        if (part.empty() || part == ".") continue;
-        if (!normal.empty()) normal += '/';
-        normal += part;
-    }
-    return normal;
-}
 
 bool ResolvesInside(const std::string& folder, const std::string& relative) {
     std::error_code ec;
@@ -297,13 +293,15 @@ Recovery RecoverInterruptedUpdate(const std::string& programFolder) {
     if (journal.state == Journal::State::Done) {
         result = Recovery::RolledForward;
     } else if (journal.state == Journal::State::Commit && RollForward(root, staging, journal, step)) {
+        // Only removals follow, and a journal still saying "commit" leads the next run to the same end.
         journal.state = Journal::State::Done;
         WriteJournal(staging, journal);
         result = Recovery::RolledForward;
     } else {
+        // Nothing is undone before the journal says so on the disk.
         journal.state = Journal::State::RollBack;
-        WriteJournal(staging, journal);
-        if (RollBack(root, staging, journal, step)) result = Recovery::RolledBack;
+        if (WriteJournal(staging, journal) && RollBack(root, staging, journal, step))
+            result = Recovery::RolledBack;
     }
     StepHook() = saved;
     if (result != Recovery::Failed) ClearStaging(staging);
@@ -344,6 +342,8 @@ StagedUpdate::Staged StagedUpdate::Add(const std::string& listed) {
             break;
     }
     const std::string entry = NormalEntry(listed);
+    // Two names that Windows takes for one would make the second download overwrite the first there.
+    if (ClashesInLetterCase(entry, entries_)) return {Status::Unsafe, {}};
     const std::string relative = ParentOf(entry);
     if (!ResolvesInside(programFolder_, relative)) return {Status::Unsafe, {}};
     // Through a link, a folder of the program folder may still lead into the staging folder.
@@ -389,6 +389,7 @@ bool StagedUpdate::Commit() {
         if (!IsFile(staging / "files" / U8(entry)) || IsDirectory(target)) ok = false;
         journal.entries.push_back({Exists(target), entry});
     }
+    ok = ok && FlushStaged(root, staging, entries_);
     int step = 0;
     bool clear = true;
     if (ok) {
@@ -403,6 +404,8 @@ bool StagedUpdate::Commit() {
             clear = WriteJournal(staging, journal) && RollBack(root, staging, journal, step);
         } else if (ok) {
             Step(step);
+            // Every file is in place: a journal that still says "commit" (the write failed, traced) only
+            // leads the next run to the same end.
             journal.state = Journal::State::Done;
             WriteJournal(staging, journal);
         }

@@ -3,28 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "EntryRules.h"
+
 // Replacing the program's files all or nothing. Every listed file is first saved in a staging folder inside
 // the program folder; only when all of them have arrived are they moved into place, each existing file
 // renamed aside first (a running executable can be renamed, not overwritten), so a failure at any point
 // puts every installed file back as it was. Before the first move a journal in the staging folder records
 // the plan, so that a run that is killed halfway is finished or undone by the next run
-// (RecoverInterruptedUpdate). Results are plain values; nothing throws.
+// (RecoverInterruptedUpdate). Every change is on the disk before the next one that depends on it (the
+// staged files and the journal before the first move, each move and each change of the journal before the
+// next move), so a power cut leaves a state the next run recovers from as well. Results are plain values;
+// nothing throws.
 namespace updater {
-
-enum class EntryCheck {
-    Ok,
-    Empty,   // an empty line of the list (a final CR LF): nothing to fetch
-    Unsafe,  // would land outside the program folder or inside the staging folder, or names no file
-};
-
-// Text-only check of a list entry: absolute paths, drive letters, "..", control characters, names that end
-// in a dot or a space (Windows would save them under another name), a missing file name and the staging
-// folder itself (however spelt: "./.update-staging", trailing dots or spaces, any
-// letter case) are refused.
-EntryCheck CheckEntry(const std::string& entry);
-
-// The entry with "." and empty folder names dropped ("a/./b" and "a//b" name "a/b").
-std::string NormalEntry(const std::string& entry);
 
 // True when folder/relative, with every existing link along it resolved, still lies inside folder.
 bool ResolvesInside(const std::string& folder, const std::string& relative);
@@ -43,12 +33,12 @@ Recovery RecoverInterruptedUpdate(const std::string& programFolder);
 
 class StagedUpdate {
 public:
-    static constexpr const char* kStagingName = ".update-staging";
+    static constexpr const char* kStagingName = kStagingFolderName;
 
     enum class Status {
         Ready,              // save the file in `folder`
         Skipped,            // empty entry, nothing to fetch
-        Unsafe,             // refused: it would land outside the program folder
+        Unsafe,             // refused (CheckEntry, or a clash in letter case with an earlier entry)
         FolderUnavailable,  // its folder cannot be made (name taken by a file, or two missing levels)
     };
     struct Staged {
@@ -67,7 +57,8 @@ public:
     // Checks entry e and gives the folder its file is downloaded into. A folder missing in the program
     // folder is only made when its parent exists there (or is made by an earlier entry of this run).
     Staged Add(const std::string& entry);
-    // Moves every staged file into place: all or nothing. Removes the staging folder as far as it can.
+    // Moves every staged file into place: all or nothing. Removes the staging folder as far as it can. A
+    // staged file or a change that cannot be flushed to the disk fails the commit.
     bool Commit();
     // Drops whatever was staged; the installed files stay as they are.
     void Discard();
