@@ -8,13 +8,13 @@
 
 #include "DownloadControl.h"
 #include "ExeVersion.h"
-#include "HttpText.h"
 #include "InstallAccess.h"
 #include "LogCategories.h"
 #include "ProcessLookup.h"
-#include "ProgramFolder.h"
 #include "SignatureCheck.h"
 #include "StagedUpdate.h"
+#include "UpdateCheck.h"
+#include "UpdateTarget.h"
 #include "VersionList.h"
 
 namespace updater {
@@ -28,13 +28,11 @@ constexpr int kStepPause = 100;
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-// Where the version list, the manifest and the files are, below the portal's address.
-QString ChannelFolder() { return Q(PortalBase()) + QStringLiteral("/soft/Velquist/"); }
-
 }  // namespace
 
 UpdateSession::UpdateSession(DownloadControl* download, QObject* parent)
-    : QObject(parent), download_(download) {
+    : QObject(parent), download_(download), check_(new UpdateCheck(this)) {
+    connect(check_, &UpdateCheck::finished, this, &UpdateSession::onCheckFinished);
     connect(download_, &DownloadControl::downloadConnecting, this, [this] { emit connecting(); });
     connect(download_, &DownloadControl::downloadStarted, this, [this] { emit transferStarted(); });
     connect(download_, &DownloadControl::downloadProgress, this,
@@ -51,77 +49,26 @@ UpdateSession::~UpdateSession() {
 
 QString UpdateSession::latestVersion() const { return listLines_.empty() ? QString() : Q(listLines_[0]); }
 
+bool UpdateSession::isChecking() const { return check_->isRunning(); }
+
 void UpdateSession::startCheck() {
-    installedVersion_ = GetExeVersion(ClientExePath());
-    emit installedVersionRead(Q(installedVersion_));
-    checking_ = true;
+    const std::string installedVersion = GetExeVersion(ClientExePath());
+    emit installedVersionRead(Q(installedVersion));
     listLines_.clear();
     manifest_.reset();
     updateOffered_ = false;
-    request_ = new HttpText(this);
-    connect(request_, &HttpText::finished, this, &UpdateSession::onListArrived);
-    request_->get(ChannelFolder() + QStringLiteral("Velquist_ver.ini"));
+    check_->start(Q(PortalBase()), installedVersion);
 }
 
-void UpdateSession::onListArrived(const QByteArray& bytes) {
-    const QString body = bytes.isEmpty() ? QString() : HttpText::bytesToText(bytes, QStringLiteral("UTF-8"));
-    // A body that is no version list (an HTML page, a list that names no file) counts as no answer, and
-    // so does, with a key built in, a list that its signed manifest does not vouch for.
-    candidateLines_ = SplitVersionList(body.toStdString());
-    const bool usable = !body.isEmpty() && IsVersionList(candidateLines_);
-    if (!usable && !body.isEmpty()) qCInfo(lcUpdate) << "not a version list:" << body.left(200);
-    if (!usable || UpdatePublicKey().empty()) {
-        endCheck(usable);
-        return;
-    }
-    // The manifest and its signature are fetched under the list's rules, as bytes: the signature covers
-    // them exactly as they are stored.
-    disconnect(request_, &HttpText::finished, this, nullptr);
-    connect(request_, &HttpText::finished, this, &UpdateSession::onManifestArrived);
-    request_->get(ChannelFolder() + QLatin1String(kManifestName));
-}
-
-void UpdateSession::onManifestArrived(const QByteArray& body) {
-    manifestBytes_ = body;
-    disconnect(request_, &HttpText::finished, this, nullptr);
-    connect(request_, &HttpText::finished, this, &UpdateSession::onSignatureArrived);
-    request_->get(ChannelFolder() + QLatin1String(kSignatureName));
-}
-
-void UpdateSession::onSignatureArrived(const QByteArray& signature) {
-    ListVerdict verdict =
-        CheckSignedList(candidateLines_, installedVersion_,
-                        std::string_view(manifestBytes_.constData(), manifestBytes_.size()),
-                        std::string_view(signature.constData(), signature.size()), UpdatePublicKey());
-    manifestBytes_.clear();
-    if (!verdict.accepted) {
-        qCInfo(lcUpdate).noquote() << "version list refused:" << Q(verdict.reason);
-        endCheck(false);
-        return;
-    }
-    manifest_ = std::move(verdict.manifest);
-    endCheck(true);
-}
-
-void UpdateSession::endCheck(bool usable) {
-    request_->deleteLater();
-    request_ = nullptr;
-    if (usable) {
-        listLines_ = std::move(candidateLines_);
-        updateOffered_ = !SameVersion(listLines_[0], installedVersion_);
-    }
-    candidateLines_.clear();
-    checking_ = false;
+void UpdateSession::onCheckFinished() {
+    listLines_ = check_->listLines();
+    manifest_ = check_->manifest();
+    updateOffered_ = check_->updateOffered();
     emit checkFinished();
 }
 
 void UpdateSession::startDownload() {
     fileIndex_ = 1;
-    // A list with an entry the updater refuses is refused whole, before anything is stopped or fetched.
-    if (const auto refused = FirstRefusedEntry(listLines_, 1)) {
-        stall(StopReason::UnsafeEntry, 0, Q(listLines_[*refused]));
-        return;
-    }
     // A list with an entry the updater refuses is refused whole, before anything is stopped or fetched.
     if (const auto refused = FirstRefusedEntry(listLines_, 1)) {
         stall(StopReason::UnsafeEntry, 0, Q(listLines_[*refused]));
@@ -188,9 +135,9 @@ void UpdateSession::fetchEntry(int index) {
         case StagedUpdate::Status::Ready:
             break;
     }
-    QUrl address(Q(PortalBase()));
+    QUrl address(channelFolder(Q(PortalBase())));
     // The entry is taken literally: "?", "#" and "%" in a file name are part of the path.
-    address.setPath(address.path() + QStringLiteral("/soft/Velquist/") + Q(entry), QUrl::DecodedMode);
+    address.setPath(address.path() + Q(entry), QUrl::DecodedMode);
     download_->setDownloadUrl(address.toString(QUrl::FullyEncoded));
     emit fileRequested(Q(entry));
     download_->setDownloadFolder(Q(staged.folder));

@@ -13,8 +13,8 @@
 namespace updater {
 
 class DownloadControl;
-class HttpText;
 class StagedUpdate;
+class UpdateCheck;
 
 // The steps of one update, without a window: the version check (the version list and, with an update key
 // built in, its signed manifest), then the download sequence: stop the client, stage, fetch each listed
@@ -43,7 +43,7 @@ public:
     // Reads the installed version (installedVersionRead, at once), then fetches and judges the version
     // list; checkFinished follows once its answer is in.
     void startCheck();
-    bool isChecking() const { return checking_; }
+    bool isChecking() const;
     // After checkFinished: line 0 of a usable list, or "" when there is none.
     QString latestVersion() const;
     // After checkFinished: the list names a version other than the installed one.
@@ -83,10 +83,7 @@ signals:
 private:
     enum class Sequence { Idle, Running, Stalled, Finished };
 
-    void onListArrived(const QByteArray& body);
-    void onManifestArrived(const QByteArray& body);
-    void onSignatureArrived(const QByteArray& body);
-    void endCheck(bool usable);
+    void onCheckFinished();
     void stopClient();
     void beginStaging();
     void fetchEntry(int index);
@@ -97,11 +94,7 @@ private:
     void onDownloadFailed(qint32 code, const QVariant& reason);
 
     DownloadControl* download_;
-    HttpText* request_ = nullptr;
-    bool checking_ = false;
-    std::string installedVersion_;
-    std::vector<std::string> candidateLines_;  // the list being judged
-    QByteArray manifestBytes_;
+    UpdateCheck* check_;
     std::vector<std::string> listLines_;
     // Signed updates: the verified manifest every downloaded file is checked against.
     std::optional<ReleaseManifest> manifest_;

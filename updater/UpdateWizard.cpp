@@ -18,11 +18,11 @@
 #include "LogCategories.h"
 #include "MessageBox.h"
 #include "NetworkRules.h"
-#include "ProgramFolder.h"
 #include "SeparatorLine.h"
 #include "SizeText.h"
 #include "StagedUpdate.h"
 #include "Twips.h"
+#include "UpdateTarget.h"
 #include "WizardGeometry.h"
 
 namespace updater {

@@ -3,8 +3,8 @@
 #include "DownloadMemory.h"
 #include "Fonts.h"
 #include "InstanceChannel.h"
-#include "ProgramFolder.h"
 #include "Translations.h"
+#include "UpdateTarget.h"
 #include "UpdateWizard.h"
 
 int main(int /*argc*/, char* argv[]) {

@@ -15,7 +15,7 @@
 #include "PictureButton.h"
 #include "PortalAddress.h"
 #include "PortalTab.h"
-#include "ProgramFolder.h"
+#include "ProgramPaths.h"
 #include "Shortcuts.h"
 #include "SkinImage.h"
 #include "TitleButton.h"
@@ -199,9 +199,12 @@ std::optional<bool> g_trayAvailableForTesting;
 
 }  // namespace
 
+bool MainWindow::trayAvailable() {
+    return g_trayAvailableForTesting.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
 void MainWindow::hideToTray() {
-    const bool trayAvailable = g_trayAvailableForTesting.value_or(QSystemTrayIcon::isSystemTrayAvailable());
-    if (trayAvailable) {
+    if (trayAvailable()) {
         hide();
     } else {
         showMinimized();

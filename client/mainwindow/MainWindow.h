@@ -43,6 +43,8 @@ public:
     // Hides the window to the tray. Where the desktop has no notification area (nothing would bring the
     // window back but a second start) the window is minimized instead.
     void hideToTray();
+    // Whether the desktop has a notification area (the system's answer, or the test's).
+    static bool trayAvailable();
     // Replaces the system's answer to "is there a notification area?" for tests; nullopt restores it.
     static void setTrayAvailableForTesting(std::optional<bool> available);
 

@@ -4,7 +4,7 @@
 
 #include "AsciiText.h"
 #include "ConfigFile.h"
-#include "ProgramFolder.h"
+#include "ProgramPaths.h"
 #include "platform/paths.h"
 
 namespace velquist {

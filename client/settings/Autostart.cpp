@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "ProgramFolder.h"
+#include "ProgramPaths.h"
 #include "RunValue.h"
 #include "platform/paths.h"
 #include "platform/registry.h"

@@ -1,7 +1,7 @@
 #include "ClientSettings.h"
 
 #include "ConfigFile.h"
-#include "ProgramFolder.h"
+#include "ProgramPaths.h"
 #include "platform/paths.h"
 
 namespace velquist {
@@ -14,6 +14,8 @@ constexpr const char* kStartupSection = "CONFIG";
 constexpr const char* kCloseSection = "Config";
 constexpr const char* kStartupKey = "Startup";
 constexpr const char* kCloseKey = "CloseType";
+constexpr const char* kUpdateCheckKey = "UpdateCheck";
+constexpr const char* kNotifiedVersionKey = "NotifiedVersion";
 
 }  // namespace
 
@@ -33,6 +35,20 @@ ClientSettings::CloseChoice ClientSettings::closeChoice() {
 
 void ClientSettings::setCloseChoice(CloseChoice choice) {
     WriteConfigIni(kCloseSection, kCloseKey, choice == CloseChoice::Exit ? "1" : "0");
+}
+
+bool ClientSettings::updateCheckEnabled() {
+    return ReadIni(kCloseSection, kUpdateCheckKey, ConfigIniPath()) != "0";
+}
+
+std::string ClientSettings::notifiedVersion() {
+    return ReadIni(kCloseSection, kNotifiedVersionKey, ConfigIniPath());
+}
+
+bool ClientSettings::setNotifiedVersion(const std::string& version) {
+    WriteConfigIni(kCloseSection, kNotifiedVersionKey, version);
+    // The write reports nothing: what the file holds afterwards says whether it took.
+    return notifiedVersion() == version;
 }
 
 }  // namespace velquist

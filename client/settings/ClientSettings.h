@@ -1,10 +1,11 @@
 #pragma once
 #include <string>
 
-// The client's own settings in config.ini: whether it starts with the system and what the close button
-// does. It owns the section and key names; the file in use and the per-user copy that takes over where the
-// program folder refuses new files come from ConfigFile.h. Nothing is reported to the caller: a missing file
-// or key reads as the default, and a write that cannot be made leaves a trace (FailureTrace.h).
+// The client's own settings in config.ini: whether it starts with the system, what the close button
+// does and the scheduled update check. It owns the section and key names; the file in use and the per-user
+// copy that takes over where the program folder refuses new files come from ConfigFile.h. Nothing is reported
+// to the caller: a missing file or key reads as the default, and a write that cannot be made leaves a trace
+// (FailureTrace.h).
 namespace velquist {
 
 class ClientSettings {
@@ -21,6 +22,14 @@ public:
     // CloseType=1 exits at the close button; any other value hides the window to the tray.
     static CloseChoice closeChoice();
     static void setCloseChoice(CloseChoice choice);
+
+    // UpdateCheck=0 turns the scheduled update check off; absent or any other value leaves it on.
+    static bool updateCheckEnabled();
+
+    // NotifiedVersion: the last version the scheduled check announced, "" when none was.
+    static std::string notifiedVersion();
+    // Stores it; true only when the settings file holds it afterwards (a refused write left a trace).
+    static bool setNotifiedVersion(const std::string& version);
 };
 
 }  // namespace velquist

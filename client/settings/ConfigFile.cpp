@@ -2,7 +2,7 @@
 
 #include "FailureTrace.h"
 #include "ProfileFormat.h"
-#include "ProgramFolder.h"
+#include "ProgramPaths.h"
 #include "platform/paths.h"
 
 namespace velquist {

@@ -1,16 +1,20 @@
 #include "ShellController.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <QWidget>
 
 #include "AboutDialog.h"
 #include "ClientSettings.h"
+#include "LogCategories.h"
 #include "MainWindow.h"
 #include "NotificationPopup.h"
 #include "QuitDialog.h"
+#include "ScheduledUpdateCheck.h"
 #include "TerminationWatcher.h"
 #include "TrayMenu.h"
+#include "UpdateNotice.h"
 #include "WebBrowser.h"
 
 namespace velquist {
@@ -18,6 +22,10 @@ namespace velquist {
 ShellController::ShellController(QObject* parent) : QObject(parent) {
     connect(&tray_, &TrayIcon::showRequested, this, &ShellController::showMainWindow);
     connect(&tray_, &TrayIcon::menuRequested, this, &ShellController::popupMainMenuFromTray);
+    // The only notification the tray shows is the update's.
+    connect(&tray_, &TrayIcon::messageClicked, this, [] { startUpdater(); });
+    updateChecks_ = new ScheduledUpdateCheck(this);
+    connect(updateChecks_, &ScheduledUpdateCheck::updateFound, this, &ShellController::announceUpdate);
     termination_ = new TerminationWatcher(this);
     connect(termination_, &TerminationWatcher::terminationRequested, this, &ShellController::exitProgram);
     // The end of the session (or any other quit of the event loop) leaves no tray icon behind either.
@@ -120,6 +128,26 @@ void ShellController::showAbout() {
     AboutDialog about([this](const QString& address) { openOutside(address); }, dialogOwner());
     about_ = &about;
     about.exec();
+}
+
+void ShellController::startUpdateChecks() { updateChecks_->start(); }
+
+void ShellController::announceUpdate(const QString& version) {
+    if (exited_ || !MainWindow::trayAvailable() || !tray_.isOn()) {
+        qCInfo(lcUpdate) << "version" << version << "not announced: no tray icon";
+        return;
+    }
+    const std::string offered = version.toStdString();
+    if (ClientSettings::notifiedVersion() == offered) {
+        qCInfo(lcUpdate) << "version" << version << "was announced before";
+        return;
+    }
+    // Stored first, so that a version is never announced twice; one that cannot be stored is shown all
+    // the same and comes again at the next check.
+    if (!ClientSettings::setNotifiedVersion(offered))
+        qCInfo(lcUpdate) << "announced version" << version << "could not be stored";
+    qCInfo(lcUpdate) << "announcing version" << version;
+    tray_.showMessage(updateNoticeTitle(), updateNoticeText(version));
 }
 
 // The quit dialog and the About window are modal without an owner among the client's windows; a

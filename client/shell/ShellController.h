@@ -18,6 +18,7 @@ class NotificationPopup;
 class MainWindow;
 class TrayMenu;
 class QuitDialog;
+class ScheduledUpdateCheck;
 class TerminationWatcher;
 
 // The tray, the main menu and the secondary windows around the main window, and the one way out of
@@ -53,6 +54,14 @@ public:
     // The About window, modal, until it closes.
     void showAbout();
 
+    // Arms the scheduled update check (ScheduledUpdateCheck.h), whose finds announceUpdate shows.
+    void startUpdateChecks();
+    // Announces a version the portal offers by a notification at the tray icon, once per version: the
+    // version shown is stored (NotifiedVersion) and the same one is not shown again. Without a tray icon
+    // nothing is shown and nothing is stored. A click on the notification starts the updater.
+    void announceUpdate(const QString& version);
+    ScheduledUpdateCheck& updateChecks() { return *updateChecks_; }
+
     TrayIcon& tray() { return tray_; }
     MainWindow* mainWindow() const;
     // The menu window, created at first use.
@@ -77,6 +86,7 @@ private:
     QPointer<AboutDialog> about_;
     std::unique_ptr<QWidget> dialogOwner_;
     TerminationWatcher* termination_ = nullptr;
+    ScheduledUpdateCheck* updateChecks_ = nullptr;
     bool notificationOpened_ = false;
     bool exited_ = false;
     std::function<void()> processEnd_;

@@ -20,6 +20,7 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), icon_(QIcon(QStringLitera
     // Queued: the menu and the exit run after the system's mouse handler has returned, since switching
     // the icon off destroys the window that handler belongs to.
     connect(&icon_, &QSystemTrayIcon::activated, this, &TrayIcon::activate, Qt::QueuedConnection);
+    connect(&icon_, &QSystemTrayIcon::messageClicked, this, &TrayIcon::messageClicked, Qt::QueuedConnection);
 }
 
 void TrayIcon::setOn(bool on) { icon_.setVisible(on); }
@@ -36,6 +37,11 @@ QWidget* TrayIcon::owner() const { return owner_; }
 QString TrayIcon::tip() const { return icon_.toolTip(); }
 
 QSystemTrayIcon& TrayIcon::icon() { return icon_; }
+
+void TrayIcon::showMessage(const QString& title, const QString& text) {
+    icon_.showMessage(title, text, QSystemTrayIcon::Information);
+    emit messageShown(title, text);
+}
 
 void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason) {
     switch (classifyTrayActivation(reason)) {

@@ -28,6 +28,8 @@ public:
     QWidget* owner() const;
     QString tip() const;
     QSystemTrayIcon& icon();
+    // Shows a notification beside the icon (the system's, or Qt's own balloon where there is none).
+    void showMessage(const QString& title, const QString& text);
 
     // Raises the event a system activation of the given kind stands for (tests call it directly).
     void activate(QSystemTrayIcon::ActivationReason reason);
@@ -36,6 +38,9 @@ signals:
     void showRequested();
     void menuRequested();
     void ignored();
+    // A notification was shown (showMessage), and one was clicked.
+    void messageShown(const QString& title, const QString& text);
+    void messageClicked();
 
 private:
     QSystemTrayIcon icon_;

@@ -2,18 +2,15 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QDir>
 #include <QMenu>
-#include <QProcess>
 
 #include "AboutDialog.h"
 #include "Autostart.h"
 #include "ClientSettings.h"
 #include "MessageBox.h"
 #include "PortalAddress.h"
-#include "ProgramFolder.h"
 #include "ShellController.h"
-#include "platform/paths.h"
+#include "UpdateNotice.h"
 
 namespace velquist {
 
@@ -111,23 +108,7 @@ void TrayMenu::onStartupItem() {
     startupItem->setChecked(startChecked_);
 }
 
-void TrayMenu::onUpdateItem() {
-    const std::string updater = ProgramPath("\\" + UpdaterExeName());
-    const QString path = QString::fromStdString(updater);
-    QString problem;
-    if (!platform::FileExists(updater)) {
-        problem = QStringLiteral("找不到升级程序：\n%1\n\n请重新安装 Orrinda 后再试。");
-    } else {
-        QProcess process;
-        process.setProgram(path);
-        process.setWorkingDirectory(QString::fromStdString(ProgramFolder()));
-        if (!process.startDetached()) problem = QStringLiteral("无法启动升级程序：\n%1");
-    }
-    if (!problem.isEmpty()) {
-        MessageBox::Show(nullptr, problem.arg(QDir::toNativeSeparators(path)), QStringLiteral("Orrinda"),
-                         QMessageBox::Warning, QMessageBox::Ok, QMessageBox::Ok);
-    }
-}
+void TrayMenu::onUpdateItem() { startUpdater(); }
 
 void TrayMenu::onLinkItem(int index) {
     static const char* const kPaths[] = {"", "/ckcompany.php", "/cp.php?ac=profile"};

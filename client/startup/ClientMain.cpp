@@ -14,7 +14,7 @@
 #include "MainWindow.h"
 #include "MessageBox.h"
 #include "PageEngine.h"
-#include "ProgramFolder.h"
+#include "ProgramPaths.h"
 #include "ShellController.h"
 #include "Translations.h"
 #include "platform/paths.h"
@@ -83,6 +83,7 @@ int clientMain(int /*argc*/, char** argv) {
     mainWindow = window.get();
     shell.setMainWindow(mainWindow);
     window->show();
+    shell.startUpdateChecks();
     const int code = QApplication::exec();
     mainWindow = nullptr;
     return code;

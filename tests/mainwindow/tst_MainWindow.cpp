@@ -13,7 +13,7 @@
 #include "GuiTestEnvironment.h"
 #include "MainWindow.h"
 #include "MainWindowHooks.h"
-#include "ProgramFolder.h"
+#include "ProgramPaths.h"
 #include "Twips.h"
 #include "WebBrowser.h"
 #include "velquist/BuildConfig.h"

@@ -9,7 +9,7 @@
 #include "ClientState.h"
 #include "LogCategories.h"
 #include "MainWindow.h"
-#include "ProgramFolder.h"
+#include "ProgramPaths.h"
 #include "Twips.h"
 #include "WebBrowser.h"
 

@@ -13,7 +13,7 @@
 #include "ConfigFile.h"
 #include "MainWindow.h"
 #include "MessageBox.h"
-#include "ProgramFolder.h"
+#include "ProgramPaths.h"
 #include "QuitDialog.h"
 #include "ShellController.h"
 #include "ShellTestEnv.h"

@@ -18,11 +18,11 @@
 #include "DownloadControl.h"
 #include "HttpText.h"
 #include "MessageBox.h"
-#include "ProgramFolder.h"
 #include "ReleaseManifest.h"
 #include "SignatureCheck.h"
 #include "TestServer.h"
 #include "Twips.h"
+#include "UpdateTarget.h"
 #include "UpdateWizard.h"
 #include "WizardTestSupport.h"
 

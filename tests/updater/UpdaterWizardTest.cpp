@@ -17,10 +17,10 @@
 #include "HttpText.h"
 #include "InstallAccess.h"
 #include "MessageBox.h"
-#include "ProgramFolder.h"
 #include "SeparatorLine.h"
 #include "TestServer.h"
 #include "Twips.h"
+#include "UpdateTarget.h"
 #include "UpdateWizard.h"
 #include "WizardTestSupport.h"
 

@@ -13,9 +13,9 @@
 #include "DownloadControl.h"
 #include "HttpText.h"
 #include "MessageBox.h"
-#include "ProgramFolder.h"
 #include "Twips.h"
 #include "UpdateSession.h"
+#include "UpdateTarget.h"
 #include "UpdateWizard.h"
 #include "platform/process.h"
 

@@ -16,7 +16,7 @@ inline constexpr qint64 kMaxListBytes = 1024 * 1024;
 
 // One short text fetched from the portal: the version list, the signed manifest or its signature. The
 // request follows the rules of NetworkRules.h and never blocks: finished arrives once, from the event loop.
-// Failures give the empty body, which the wizard shows as a poor connection; nothing throws.
+// Failures give the empty body (the wizard shows it as a poor connection); nothing throws.
 class HttpText : public QObject {
     Q_OBJECT
 

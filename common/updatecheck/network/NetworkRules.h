@@ -8,7 +8,8 @@
 class QNetworkReply;
 class QNetworkRequest;
 
-// The rules both of the updater's requests follow: the version list and every file. Nothing throws.
+// The rules every request to the update channel follows: the client's and the updater's version check and
+// every file the updater downloads. Nothing throws.
 namespace updater {
 
 // How many redirections one request may follow.

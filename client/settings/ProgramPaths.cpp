@@ -1,4 +1,4 @@
-#include "ProgramFolder.h"
+#include "ProgramPaths.h"
 
 #include <algorithm>
 

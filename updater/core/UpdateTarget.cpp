@@ -1,4 +1,4 @@
-#include "ProgramFolder.h"
+#include "UpdateTarget.h"
 
 #include "ProgramNames.h"
 #include "platform/paths.h"

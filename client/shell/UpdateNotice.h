@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+
+// The client's way into the updater: the tray menu's update item and a click on the notification that
+// announces a new version both start it here. The texts of both stand here too.
+namespace velquist {
+
+// The notification's title and text for a version the portal offers.
+QString updateNoticeTitle();
+QString updateNoticeText(const QString& version);
+
+// Starts the updater, detached, in the program folder. A missing updater, or one that cannot be started,
+// is said in a message box.
+void startUpdater();
+
+}  // namespace velquist
