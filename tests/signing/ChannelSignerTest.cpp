@@ -95,6 +95,8 @@ TEST(SignChannel, RefusesListsTheUpdaterCouldNotUseSigned) {
         {"a folder named as a file", "2026.12.0.2\r\nSkin/default", "Skin/default"},
         {"entry leaving the folder", "2026.12.0.2\r\n..\\outside.exe", "outside the program folder"},
         {"absolute entry", "2026.12.0.2\r\n/etc/passwd", "outside the program folder"},
+        {"a device name", "2026.12.0.2\r\nSkin\\aux.ini", "refused by the updater"},
+        {"one file in two letter cases", "2026.12.0.2\r\nVelquist.exe\r\nvelquist.EXE", "velquist.EXE"},
         {"list not UTF-8", "2026.12.0.2\r\n\xC6\xA4\xB7\xF4.txt", "not UTF-8"},
     };
     const signer::SecretKey key = signer::SecretKey::Generate();

@@ -136,17 +136,21 @@ SignedChannel SignChannel(const std::string& folder, const SecretKey& key) {
     if (!updater::VersionNumbers(lines->front()))
         return {{}, {}, "the version \"" + lines->front() + "\" is not made of numbers such as 2026.12.0.2"};
 
+    // The updater takes a list whole or not at all: a list it would refuse is not signed.
+    if (const auto refused = updater::FirstRefusedEntry(*lines, 1))
+        return {
+            {},
+            {},
+            "the entry \"" + (*lines)[*refused] +
+                "\" is refused by the updater (outside the program folder, a name Windows cannot store, or "
+                "another entry's name in other letter case)"};
+
     updater::ReleaseManifest manifest;
     manifest.version = lines->front();
     std::set<std::string> seen;
     for (std::size_t i = 1; i < lines->size(); ++i) {
         const std::string& entry = (*lines)[i];
         if (entry.empty() || !seen.insert(entry).second) continue;
-        if (updater::CheckEntry(entry) != updater::EntryCheck::Ok)
-            return {
-                {},
-                {},
-                "the entry \"" + entry + "\" would land outside the program folder; the updater refuses it"};
         if (const std::string problem = updater::ManifestValueProblem(entry); !problem.empty())
             return {{}, {}, "the entry \"" + entry + "\" " + problem};
         const auto digest = updater::DigestFile(FileInChannel(folder, entry));
