@@ -3,7 +3,8 @@
 # portal (on a free port) serving a newer version: the client (its first check shortened to 3 seconds, the
 # test's stand-in of the client's entry procedure pointed at that port) announces it in a
 # notification at its tray icon, a click on the notification starts the updater, whose window opens; the
-# version is stored, and after a restart of the client the same version is not announced again.
+# version is stored, and after a restart of the client the same version is not announced again; a newer
+# one, served by nginx with gzip on, is announced and stored again.
 #   e2e_update_notice.sh PROGRAM_DIR TEST_CLIENT TOOLS_DIR OUT_DIR
 # In a build with an update key, VQ_E2E_SIGNING_KEY names the matching private key file: the channel is
 # signed with it.
@@ -107,6 +108,38 @@ main=$(xsession_wait_window '^Orrinda$' 60) || fail "no main window after the re
 wait_log "version \"$version\" was announced before" 40 "$log2" || { cat "$log2" >&2; fail "the second check did not end as expected"; }
 grep -q "announcing version" "$log2" && fail "the same version was announced again"
 [ -z "$(other_windows)" ] || fail "a window other than the main window opened after the restart"
+kill "$pid"
+xsession_wait_exit "$pid" 20 || fail "the client did not end on SIGTERM"
+
+echo "-- a newer version, from nginx with gzip on: announced again"
+newer=2026.12.0.10
+nginx_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+printf '%s\r\nVelquist' "$newer" >"$chan/Velquist_ver.ini"
+if [ -n "${VQ_E2E_SIGNING_KEY:-}" ]; then
+    "$tools_dir/velquist-sign" sign --key "$VQ_E2E_SIGNING_KEY" "$chan" >/dev/null || fail "velquist-sign could not sign the channel"
+fi
+work="$xsession_tmp/nginx"
+mkdir -p "$work"
+user=""
+[ "$(id -u)" = 0 ] && user="user root;"
+sed -e "s|@USER@|$user|" -e "s|@WORK@|$work|g" -e "s|@PORT@|$nginx_port|" -e "s|@ROOT@|$chan|" -e "s|@GZIP@|on|" \
+    "$here/../updater/nginx.conf.in" >"$work/nginx.conf"
+PATH="$PATH:/usr/sbin" command -v nginx >/dev/null || fail "nginx is missing: install the Debian package nginx-light"
+PATH="$PATH:/usr/sbin" timeout 120 nginx -p "$work" -c "$work/nginx.conf" >"$work/nginx.log" 2>&1 &
+xsession_track $!
+for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$nginx_port") 2>/dev/null && break
+    sleep 0.1
+done
+(exec 3<>"/dev/tcp/127.0.0.1/$nginx_port") 2>/dev/null || { cat "$work/nginx.log" "$work/nginx-error.log" >&2; fail "nginx did not start"; }
+log3="$xsession_tmp/client3.log"
+"$dir/Velquist" "http://127.0.0.1:$nginx_port" >"$log3" 2>&1 &
+pid=$!
+xsession_track "$pid"
+main=$(xsession_wait_window '^Orrinda$' 60) || fail "no main window against nginx"
+wait_log "announcing version \"$newer\"" 40 "$log3" || { cat "$log3" >&2; fail "the newer version from nginx was not announced"; }
+grep -q "^NotifiedVersion=$newer" "$dir/config.ini" || fail "the newer version was not stored: $(cat "$dir/config.ini")"
+grep -q 'GET /soft/Velquist/Velquist_ver.ini' "$work/nginx-access.log" || fail "nginx saw no request for the list"
 kill "$pid"
 xsession_wait_exit "$pid" 20 || fail "the client did not end on SIGTERM"
 echo "shell update notice e2e: all passed"
