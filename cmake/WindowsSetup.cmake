@@ -1,0 +1,73 @@
+# The Windows setup, made by NSIS's makensis (Debian's nsis package, or NSIS on Windows) from the program
+# folder after every build: Velquist-Setup-<version>.exe in the build folder, Velquist-Setup-<version>-
+# standin.exe for a test build whose page area is the stand-in. The script and its texts are in
+# packaging/windows/; `cmake --build <build> --target windows-setup` makes it alone.
+#
+# The mingw-w64 build packs its program folder as it lies (Qt and the compiler's runtime are laid out
+# there, WindowsRuntime.cmake); an MSVC build's folder is completed by windeployqt and the Visual C++
+# runtime DLLs in a copy first (packaging/windows/MakeSetup.cmake).
+if(NOT WIN32 OR NOT VELQUIST_GUI)
+    return()
+endif()
+
+find_program(VQ_MAKENSIS makensis PATHS "$ENV{ProgramFiles\(x86\)}/NSIS" "$ENV{ProgramFiles}/NSIS")
+if(NOT VQ_MAKENSIS)
+    message(FATAL_ERROR "makensis is missing: the Windows setup needs NSIS (Debian: nsis, which "
+                        "scripts/install-deps installs; on Windows: NSIS 3)")
+endif()
+
+# The helper that ends the programs of the folder being installed or removed.
+add_subdirectory("${PROJECT_SOURCE_DIR}/tools/setup-stop-client" "${CMAKE_BINARY_DIR}/tools/setup-stop-client")
+
+set(vq_setup_name "Velquist-Setup-${PROJECT_VERSION}")
+set(vq_setup_standin OFF)
+if(VELQUIST_PAGE_ENGINE STREQUAL "standin")
+    string(APPEND vq_setup_name "-standin")
+    set(vq_setup_standin ON)
+endif()
+set(VELQUIST_WINDOWS_SETUP "${CMAKE_BINARY_DIR}/${vq_setup_name}.exe")
+set(vq_setup_work "${CMAKE_BINARY_DIR}/windows-setup")
+# The program folder's files the setup carries, one relative path a line, and beside it their checksums
+# as carried (setup-files.sha256), for the tests.
+set(VELQUIST_WINDOWS_SETUP_FILES "${vq_setup_work}/setup-files.txt")
+
+set(vq_setup_args)
+set(vq_setup_depends)
+if(MINGW)
+    # The program folder is complete once its runtime is laid out.
+    list(APPEND vq_setup_depends vq_windows_runtime "${CMAKE_BINARY_DIR}/windows-runtime.stamp")
+    list(APPEND vq_setup_args "-DSTRIP=${CMAKE_STRIP}")
+elseif(MSVC)
+    if(TARGET Qt6::windeployqt)
+        set(vq_windeployqt "$<TARGET_FILE:Qt6::windeployqt>")
+    else()
+        get_target_property(vq_qmake Qt6::qmake IMPORTED_LOCATION)
+        get_filename_component(vq_qt_bin "${vq_qmake}" DIRECTORY)
+        find_program(vq_windeployqt windeployqt HINTS "${vq_qt_bin}" REQUIRED)
+    endif()
+    # The Visual C++ runtime beside the programs; the universal C runtime is part of Windows 10.
+    set(CMAKE_INSTALL_SYSTEM_RUNTIME_LIBS_SKIP TRUE)
+    set(CMAKE_INSTALL_UCRT_LIBRARIES FALSE)
+    include(InstallRequiredSystemLibraries)
+    string(JOIN "|" vq_runtime_dlls ${CMAKE_INSTALL_SYSTEM_RUNTIME_LIBS})
+    list(APPEND vq_setup_args "-DWINDEPLOYQT=${vq_windeployqt}" "-DRUNTIME_DLLS=${vq_runtime_dlls}")
+endif()
+
+file(GLOB vq_setup_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/packaging/windows/*")
+add_custom_command(OUTPUT "${VELQUIST_WINDOWS_SETUP}" "${VELQUIST_WINDOWS_SETUP_FILES}" "${vq_setup_work}/setup-files.sha256"
+    COMMAND "${CMAKE_COMMAND}"
+        "-DPROGRAM_DIR=${VELQUIST_PROGRAM_DIR}"
+        "-DWORK_DIR=${vq_setup_work}"
+        "-DOUTFILE=${VELQUIST_WINDOWS_SETUP}"
+        "-DVERSION=${PROJECT_VERSION}"
+        "-DMAKENSIS=${VQ_MAKENSIS}"
+        "-DSTOP_HELPER=$<TARGET_FILE:setup-stop-client>"
+        "-DICON=${PROJECT_SOURCE_DIR}/assets/icons/velquist.ico"
+        "-DSTANDIN=${vq_setup_standin}"
+        ${vq_setup_args}
+        -P "${PROJECT_SOURCE_DIR}/packaging/windows/MakeSetup.cmake"
+    DEPENDS Velquist update vq_skin "${CMAKE_BINARY_DIR}/assets/skin.stamp" setup-stop-client
+            ${vq_setup_depends} ${vq_setup_sources}
+    COMMENT "Making the Windows setup ${vq_setup_name}.exe"
+    VERBATIM)
+add_custom_target(windows-setup ALL DEPENDS "${VELQUIST_WINDOWS_SETUP}")
