@@ -426,6 +426,8 @@ void UpdaterWizardTest::folderTheUserCannotWriteStopsNothing() {
             client.kill();
             client.waitForFinished();
         });
+        // Up and running once it has noted its process id (slow to start under Wine).
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(Folder() + "/client.pid").size() > 0, 10000);
 
         QStringList asked;
         const auto restore = qScopeGuard([] { updater::SetInstallAccessHooksForTesting({}); });
