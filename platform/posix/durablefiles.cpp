@@ -12,18 +12,6 @@ namespace platform {
 
 namespace {
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 bool Sync(int fd) {
     while (::fsync(fd) != 0) {
         if (errno != EINTR) return false;
@@ -68,7 +56,7 @@ bool ReplaceFileDurably(const std::string& path, std::string_view bytes) {
     posix::FileDescriptor fd(
         ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (fd.get() < 0) return false;
-    if (!WriteAll(fd.get(), bytes) || !Sync(fd.get()) || !fd.Close()) return Failed(temp);
+    if (!posix::WriteAll(fd.get(), bytes) || !Sync(fd.get()) || !fd.Close()) return Failed(temp);
     if (::rename(temp.c_str(), path.c_str()) != 0) return Failed(temp);
     return FlushFolder(posix::ParentFolder(path));
 }

@@ -53,6 +53,9 @@ private:
 };
 
 // True when path names a regular file, or a folder, following links.
+// Writes all of bytes to fd, going on after interruptions; false on the first failed write.
+bool WriteAll(int fd, std::string_view bytes);
+
 bool IsRegularFile(const std::string& path);
 bool IsDirectory(const std::string& path);
 

@@ -9,16 +9,6 @@ namespace platform {
 
 namespace {
 
-bool WriteAll(HANDLE file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
 bool MoveThrough(const std::wstring& from, const std::wstring& to) {
     return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
@@ -49,7 +39,7 @@ bool ReplaceFileDurably(const std::string& path, std::string_view bytes) {
     win::Handle file(
         CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return false;
-    bool ok = WriteAll(file.get(), bytes) && FlushFileBuffers(file.get()) != 0;
+    bool ok = win::WriteAll(file.get(), bytes) && FlushFileBuffers(file.get()) != 0;
     ok = file.Close() && ok;
     ok = ok && MoveThrough(temp, target);
     if (!ok) {

@@ -1,9 +1,22 @@
 #pragma once
-// The owner of a kernel handle (file, mutex, token, process, snapshot) in the win32 implementation. Internal
-// to it.
+// The owner of a kernel handle (file, mutex, token, process, snapshot) in the win32 implementation, and
+// whole writes to a file handle. Internal to it.
 #include <windows.h>
 
+#include <string_view>
+
 namespace platform::win {
+
+// Writes all of bytes to file, in pieces the call takes; false on the first failed write.
+inline bool WriteAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
 
 // Closes the handle when it goes; null and INVALID_HANDLE_VALUE both stand for no handle, as the calls
 // that make one use either for a failure.

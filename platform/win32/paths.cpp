@@ -134,16 +134,6 @@ bool RenameOpenFile(HANDLE file, const std::wstring& target, bool replace) {
     return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
 }
 
-bool WriteAll(HANDLE file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const DWORD chunk = bytes.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(bytes.size());
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
-        bytes.remove_prefix(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 char PathSeparator() { return '\\'; }
@@ -229,7 +219,7 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
     FILE_DISPOSITION_INFO dispose{TRUE};
     const bool marked =
         SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose) != 0;
-    bool ok = WriteAll(file.get(), bytes) && FlushFileBuffers(file.get()) != 0;
+    bool ok = win::WriteAll(file.get(), bytes) && FlushFileBuffers(file.get()) != 0;
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     if (ok && existed && (oldAttributes & kKept) != 0) {

@@ -130,3 +130,27 @@ settle() {
 }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Waits up to $1 seconds for the command that follows to succeed.
+wait_until() {
+    local limit=$1 i
+    shift
+    for i in $(seq $((limit * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    "$@"
+}
+
+# Waits up to 30 seconds for the updater's wizard, then takes it past its welcome page and, $1 seconds
+# later (default 2), past the offer with Enter; prints the window's id.
+xsession_accept_update() {
+    local pause=${1:-2} win
+    win=$(xsession_wait_window '^Velquist 升级更新$' 30) || return 1
+    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
+    sleep 0.5
+    xdotool key --window "$win" Return
+    sleep "$pause"
+    xdotool key --window "$win" Return
+    echo "$win"
+}

@@ -208,12 +208,7 @@ if [ -n "$signing_key" ]; then
     QT_LOGGING_RULES="velquist.update.info=true" "$prog/update" >"$work/update-forged.log" 2>&1 &
     forged_update=$!
     xsession_track "$forged_update"
-    win=$(xsession_wait_window "Velquist 升级更新" 30) || fail "the wizard did not open"
-    xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
-    sleep 0.5
-    xdotool key --window "$win" Return
-    sleep 2
-    xdotool key --window "$win" Return
+    xsession_accept_update >/dev/null || fail "the wizard did not open"
     sleep 3
     import -window root "$out_dir/update-signed-refused.png" 2>/dev/null || echo "note: no screenshot" >&2
     kill -0 "$forged_client" 2>/dev/null || fail "a refused signed download stopped the client"

@@ -164,12 +164,7 @@ setpriv --reuid="$user" --regid="$user" --init-groups env -i PATH=/usr/bin:/bin 
     "$prefix/update" >"$work/update-user.log" 2>&1 &
 updater_pid=$!
 client_pids+=("$updater_pid")
-win=$(xsession_wait_window '^Velquist 升级更新$' 30) || fail "the user's updater did not open"
-xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
-sleep 0.5
-xdotool key --window "$win" Return
-sleep 3
-xdotool key --window "$win" Return
+xsession_accept_update 3 >/dev/null || fail "the user's updater did not open"
 sleep 2
 import -window root "$out/update-package-managed.png" 2>/dev/null || echo "note: no screenshot" >&2
 kill -0 "${client_pids[0]}" 2>/dev/null || fail "the user's updater stopped the client of a package install"

@@ -111,12 +111,7 @@ echo "-- the installed updater updates the install from the portal's channel"
 "$prog/update" >"$work/update.log" 2>&1 &
 updater=$!
 xsession_track "$updater"
-win=$(xsession_wait_window "Velquist 升级更新" 30) || fail "the wizard did not open"
-xdotool windowactivate --sync "$win" 2>/dev/null || xdotool windowfocus --sync "$win"
-sleep 0.5
-xdotool key --window "$win" Return
-sleep 2
-xdotool key --window "$win" Return
+win=$(xsession_accept_update) || fail "the wizard did not open"
 xsession_wait_exit "$client" 20 || fail "the updater did not stop the running client"
 for _ in $(seq 200); do cmp -s "$prog/Velquist" "$chan/Velquist" && break; sleep 0.1; done
 cmp -s "$prog/Velquist" "$chan/Velquist" || fail "the installed client was not replaced"

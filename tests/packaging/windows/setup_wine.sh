@@ -68,16 +68,6 @@ other_win=$(wine_path "$other")
 
 # --- helpers
 
-# Waits up to $1 seconds for the command that follows to succeed.
-wait_until() {
-    local limit=$1 i
-    shift
-    for i in $(seq $((limit * 10))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
 
 shot() { import -window root "$out_dir/$1" 2>/dev/null || fail "no screenshot $1"; }
 

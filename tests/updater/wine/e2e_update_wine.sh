@@ -52,16 +52,6 @@ staging="$prog/.update-staging"
 
 # --- helpers
 
-# Waits up to $1 seconds for the command that follows to succeed.
-wait_until() {
-    local limit=$1 i
-    shift
-    for i in $(seq $((limit * 10))); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
 
 # The product version in an executable's version resource, as the updater shows it.
 exe_version() {
