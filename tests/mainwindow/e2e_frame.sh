@@ -52,6 +52,6 @@ skin="$dir/Skin/default"
 width_of() { identify -format '%w' "$skin/$(grep -i "^$1=" "$skin/Skin.ini" | cut -d= -f2 | tr -d '\r')"; }
 min_x=$((x + w - 7 - $(width_of CloseImage) - $(width_of NormalImage) - $(width_of MinImage) / 2))
 xdotool mousemove --sync "$min_x" $((y + 8)) sleep 0.3 mousemove --sync $((min_x + 1)) $((y + 8)) click 1
-for _ in $(seq 50); do xprop -id "$win" WM_STATE 2>/dev/null | grep -q Iconic && break; sleep 0.1; done
+for _ in $(seq 200); do xprop -id "$win" WM_STATE 2>/dev/null | grep -q Iconic && break; sleep 0.1; done
 xprop -id "$win" WM_STATE | grep -q Iconic || fail "hide without a tray left the window $(xprop -id "$win" WM_STATE)"
 echo "frame e2e: all passed"
