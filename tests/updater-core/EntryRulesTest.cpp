@@ -16,6 +16,44 @@ using updater::EntryCheck;
 
 namespace {
 
+TEST(CheckEntry, RefusesEverythingThatLeavesTheProgramFolder) {
+    const struct {
+        const char* entry;
+        EntryCheck expected;
+    } cases[] = {
+        {"Velquist.exe", EntryCheck::Ok},
+        {"Skin/default/Skin.ini", EntryCheck::Ok},
+        {"a/./b.txt", EntryCheck::Ok},
+        {"..name.txt", EntryCheck::Ok},
+        {"", EntryCheck::Empty},
+        {"/etc/passwd", EntryCheck::Unsafe},
+        {"C:/Windows/x.dll", EntryCheck::Unsafe},
+        {"file.txt:stream", EntryCheck::Unsafe},
+        {"../outside.txt", EntryCheck::Unsafe},
+        {"Skin/../../outside.txt", EntryCheck::Unsafe},
+        {"Skin/..", EntryCheck::Unsafe},
+        {"Skin/", EntryCheck::Unsafe},
+        {".", EntryCheck::Unsafe},
+        {".update-staging/x", EntryCheck::Unsafe},
+        {"./.update-staging/files/x", EntryCheck::Unsafe},
+        {".//.update-staging/files/x", EntryCheck::Unsafe},
+        {".UPDATE-STAGING/files/x", EntryCheck::Unsafe},
+        {".update-staging./files/x", EntryCheck::Unsafe},
+        {".update-staging /files/x", EntryCheck::Unsafe},
+        {"Skin/.update-staging/x", EntryCheck::Ok},
+        {"Skin./x", EntryCheck::Unsafe},
+        {"Skin/x.", EntryCheck::Unsafe},
+        {"Skin /x", EntryCheck::Unsafe},
+        {"...", EntryCheck::Unsafe},
+        {"a\x01"
+         "b",
+         EntryCheck::Unsafe},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckEntry(c.entry), c.expected) << '"' << c.entry << '"';
+    }
+}
+
 // Names Windows cannot store as given, refused on every system alike, and their near misses.
 TEST(CheckEntry, RefusesNamesWindowsCannotStore) {
     const struct {

@@ -265,12 +265,8 @@ if [ "$client_source" = "$fake_client" ]; then
     for _ in $(seq 100); do [ "$(wc -l <"$prog/client.pid")" -ge 2 ] && break; sleep 0.1; done
     new_pid=$(sed -n 2p "$prog/client.pid")
 else
-    new_pid=""
-    for _ in $(seq 100); do
-        new_pid=$(pgrep -x Velquist | head -n 1)
-        [ -n "$new_pid" ] && break
-        sleep 0.1
-    done
+    wait_until 10 pgrep -x Velquist >/dev/null
+    new_pid=$(pgrep -x Velquist | head -n 1)
 fi
 [ -n "$new_pid" ] || fail "Finish did not start the client"
 xsession_track "$new_pid"

@@ -121,13 +121,8 @@ sleep 1
 seen=$(loads)
 xdotool key --window "$win" space
 xsession_wait_exit "$updater" 20 || fail "the updater did not end at Finish"
-client=""
-for _ in $(seq 100); do
-    client=$(pgrep -x Velquist | head -n 1)
-    [ -n "$client" ] && break
-    sleep 0.1
-done
-[ -n "$client" ] || fail "Finish did not start the client"
+wait_until 10 pgrep -x Velquist >/dev/null || fail "Finish did not start the client"
+client=$(pgrep -x Velquist | head -n 1)
 xsession_track "$client"
 cmp -s "/proc/$client/exe" "$chan/Velquist" || fail "the started client is not the updated one"
 expect_running_client "$seen" "the updated client"
