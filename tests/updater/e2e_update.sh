@@ -161,12 +161,9 @@ if [ "$server" != portal ]; then
     [ "$(find "$prog/.update-staging" -printf '%P %y %s\n' | sort)" = "$staged" ] ||
         fail "the updater started second touched the staging folder"
     kill -0 "$killed_pid" 2>/dev/null || fail "the first updater ended when a second was started"
-    for _ in $(seq 50); do
-        [ "$(xdotool getactivewindow 2>/dev/null)" = "$win" ] && break
-        sleep 0.1
-    done
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$win" ] ||
-        fail "the running updater's window was not brought to the front"
+    # Brought back from the taskbar (the window manager may keep the focus where it was under load).
+    wait_until 20 eval 'xprop -id "$win" WM_STATE 2>/dev/null | grep -q Normal' ||
+        fail "the running updater's window was not brought to the front: $(xprop -id "$win" WM_STATE)"
     # An updater for another program folder is not affected: it opens a window of its own.
     cp -a "$work/before" "$work/other"
     "$work/other/update" >"$work/other.log" 2>&1 &

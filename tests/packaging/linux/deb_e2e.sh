@@ -121,6 +121,8 @@ grep -qx 'Icon=velquist' "$menu" || fail "the menu entry names no theme icon"
 exec_line=$(sed -n 's/^Exec=//p' "$menu" | sed 's/ %[fFuUik]//g')
 [ "$exec_line" = "$prefix/Velquist" ] || fail "the menu entry's Exec line is '$exec_line'"
 
+# A server of the test before may still be going away.
+wait_until 20 eval '! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null' || fail "something still listens on port $port"
 "$tools/velquist-portal" --port "$port" --quit-after 250 >"$work/portal.log" 2>&1 &
 xsession_track $!
 for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
