@@ -84,8 +84,9 @@ alive() { [ -e "/proc/$1" ] && [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null
 expect_running_client() {
     xsession_wait_window '^Orrinda$' 90 >/dev/null || fail "$2: no main window"
     local panel icon=""
-    panel=$(xdotool search --classname panel 2>/dev/null | head -n 1)
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
+        # The tray host's panel is looked for each time: it may still be coming up.
+        panel=$(xdotool search --classname panel 2>/dev/null | head -n 1)
         [ -n "$panel" ] && xwininfo -id "$panel" -tree 2>/dev/null | grep -q '"Velquist"' && icon=yes && break
         sleep 0.2
     done
