@@ -1,5 +1,7 @@
 #pragma once
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -15,5 +17,11 @@ enum class NameCompare {
 // Opens the first process of the snapshot whose image name matches, with the terminate right alone. Only
 // the first match is tried; an empty handle when none matches or the match cannot be opened.
 platform::ProcessHandle FindProcess(const std::string& imageName, NameCompare compare);
+
+// Opens every process of the calling user (on Windows, also of the caller's session) whose executable is the
+// file imageName in folder, the paths compared as the system compares them; other folders' copies and other
+// users' processes are left out. nullopt when the processes cannot be listed or the folder does not exist.
+std::optional<std::vector<platform::ProcessHandle>> FindProgramInFolder(const std::string& folder,
+                                                                        const std::string& imageName);
 
 }  // namespace velquist

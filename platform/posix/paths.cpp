@@ -41,6 +41,17 @@ bool FileExists(const std::string& path) {
     return !path.empty() && posix::IsRegularFile(ResolveExistingPath(path));
 }
 
+std::string CanonicalPath(const std::string& path) {
+    if (path.empty()) return {};
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return {};
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+bool SamePath(std::string_view a, std::string_view b) { return a == b; }
+
 bool PathExists(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0;

@@ -1,7 +1,9 @@
 // Processes through /proc and pidfds.
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 
 #include "AsciiText.h"
 #include "files.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 
 #ifndef SYS_pidfd_open
@@ -29,26 +32,35 @@ namespace platform {
 
 namespace {
 
+// waitid's P_PIDFD (Linux 5.4), which older headers do not name.
+constexpr auto kWaitForPidfd = static_cast<idtype_t>(3);
+
 int PidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0u)); }
 
 int PidfdSendSignal(int fd, int sig) {
     return static_cast<int>(::syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0u));
 }
 
-// The file name of the process's executable; false when it cannot be read (another user's process, a
-// kernel thread, a process that has gone).
-bool ExeName(std::uint32_t pid, std::string& name) {
+// The full path of the process's executable; "" when it cannot be read (another user's process, a kernel
+// thread, a process that has gone).
+std::string ExePath(std::uint32_t pid) {
     std::string link = "/proc/" + std::to_string(pid) + "/exe";
     char buffer[PATH_MAX];
     ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return false;
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return {};
     std::string_view path(buffer, static_cast<std::size_t>(n));
     // An executable that was replaced on disk (as the updater does) reads as "<path> (deleted)".
     constexpr std::string_view kDeleted = " (deleted)";
     if (path.size() > kDeleted.size() && path.substr(path.size() - kDeleted.size()) == kDeleted)
         path.remove_suffix(kDeleted.size());
+    return std::string(path);
+}
+
+// The file name of the process's executable; false when it cannot be read.
+bool ExeName(std::uint32_t pid, std::string& name) {
+    const std::string path = ExePath(pid);
     std::size_t slash = path.rfind('/');
-    name.assign(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    name.assign(slash == std::string::npos ? path : path.substr(slash + 1));
     return !name.empty();
 }
 
@@ -156,10 +168,54 @@ bool ProcessHandle::WaitGone(int timeoutMs) {
     }
 }
 
+// /proc/<pid> is read only while the pidfd still names a live process: a pid reused meanwhile would answer
+// for another process, so the checks ask the pidfd afterwards whether its process still runs.
+bool ProcessHandle::IsCurrentUsersOwn() const {
+    if (!valid()) return false;
+    struct stat info {};
+    if (::stat(("/proc/" + std::to_string(pid_)).c_str(), &info) != 0) return false;
+    return info.st_uid == ::geteuid() && PidfdSendSignal(static_cast<int>(handle_), 0) == 0;
+}
+
+std::string ProcessHandle::ImagePath() const {
+    if (!valid()) return {};
+    const std::string raw = ExePath(pid_);
+    // A file removed since the start has no canonical form of its own: its folder's stands in.
+    std::string path = CanonicalPath(raw);
+    if (path.empty() && !raw.empty()) {
+        const std::size_t slash = raw.rfind('/');
+        const std::string folder = CanonicalPath(raw.substr(0, slash == 0 ? 1 : slash));
+        if (!folder.empty()) path = (folder == "/" ? folder : folder + "/") + raw.substr(slash + 1);
+    }
+    if (PidfdSendSignal(static_cast<int>(handle_), 0) != 0) return {};
+    return path;
+}
+
+std::optional<std::uint32_t> ProcessHandle::ExitCode() {
+    if (exitCode_ || !valid()) return exitCode_;
+    siginfo_t info{};
+    if (::waitid(kWaitForPidfd, static_cast<id_t>(handle_), &info, WEXITED | WNOHANG) != 0 ||
+        info.si_pid == 0)
+        return std::nullopt;
+    // A child ended by a signal reads as the shell shows it, 128 + the signal.
+    exitCode_ =
+        static_cast<std::uint32_t>(info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status);
+    return exitCode_;
+}
+
+ProcessHandle AdoptProcessHandle(std::intptr_t handle, std::uint32_t pid) {
+    ProcessHandle h;
+    h.handle_ = handle;
+    h.pid_ = pid;
+    return h;
+}
+
 std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
 
-ElevatedStart StartElevated(const std::string&, const std::string&, const std::string&) {
-    return ElevatedStart::Unavailable;
+bool CanStartElevated() { return false; }
+
+ElevatedProcess StartElevated(const std::string&, const std::string&, const std::string&) {
+    return {ElevatedStart::Unavailable, {}};
 }
 
 }  // namespace platform

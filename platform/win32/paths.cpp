@@ -166,6 +166,34 @@ bool FileExists(const std::string& path) {
     return (data.dwFileAttributes & kAbsent) == 0;
 }
 
+std::string CanonicalPath(const std::string& path) {
+    if (path.empty()) return {};
+    const std::wstring wide = WidePath(path);
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return {};
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) return {};
+    full.resize(written);
+    // The long form exists only for a path that exists: a missing one has no canonical form.
+    const DWORD longLength = GetLongPathNameW(full.c_str(), nullptr, 0);
+    if (longLength == 0) return {};
+    std::wstring longForm(longLength, L'\0');
+    const DWORD longWritten = GetLongPathNameW(full.c_str(), longForm.data(), longLength);
+    if (longWritten == 0 || longWritten >= longLength) return {};
+    longForm.resize(longWritten);
+    // "C:\" keeps its separator; any other path loses the one at its end.
+    while (longForm.size() > 3 && (longForm.back() == L'\\' || longForm.back() == L'/')) longForm.pop_back();
+    return win::Narrow(longForm);
+}
+
+bool SamePath(std::string_view a, std::string_view b) {
+    const std::wstring wa = win::Widen(a);
+    const std::wstring wb = win::Widen(b);
+    return CompareStringOrdinal(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(),
+                                static_cast<int>(wb.size()), TRUE) == CSTR_EQUAL;
+}
+
 bool PathExists(const std::string& path) {
     return !path.empty() && GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

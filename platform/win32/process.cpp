@@ -9,8 +9,11 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "handle.h"
+#include "platform/paths.h"
 #include "platform/win32/textconv.h"
 
 // The ANSI process record: 296 bytes in a 32-bit program, 304 in a 64-bit one (its heap id is pointer
@@ -22,6 +25,22 @@ namespace platform {
 namespace {
 
 HANDLE AsHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+// The user's SID of a process's token, as bytes; empty when it cannot be read.
+std::vector<unsigned char> UserSidOf(HANDLE process) {
+    HANDLE raw = nullptr;
+    if (!::OpenProcessToken(process, TOKEN_QUERY, &raw)) return {};
+    const win::Handle token(raw);
+    DWORD size = 0;
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    if (size == 0) return {};
+    std::vector<unsigned char> buffer(size);
+    if (!::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return {};
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+    if (!::IsValidSid(sid)) return {};
+    const auto* bytes = static_cast<const unsigned char*>(sid);
+    return {bytes, bytes + ::GetLengthSid(sid)};
+}
 
 }  // namespace
 
@@ -64,7 +83,9 @@ ProcessHandle ProcessHandle::OpenForTerminate(std::uint32_t pid) {
     ProcessHandle h;
     // The terminate right decides. The right to wait is asked for along with it where it is granted, so that
     // WaitGone can tell when the process has ended; without it the handle still terminates.
-    HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, TRUE, pid);
+    HANDLE process =
+        ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, pid);
+    if (!process) process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, TRUE, pid);
     if (!process) process = ::OpenProcess(PROCESS_TERMINATE, TRUE, pid);
     if (!process) return h;
     h.handle_ = reinterpret_cast<std::intptr_t>(process);
@@ -94,24 +115,69 @@ bool ProcessHandle::WaitGone(int timeoutMs) {
            WAIT_OBJECT_0;
 }
 
+std::string ProcessHandle::ImagePath() const {
+    if (!valid()) return {};
+    std::wstring path(32768, L'\0');
+    DWORD size = static_cast<DWORD>(path.size());
+    if (!::QueryFullProcessImageNameW(AsHandle(handle_), 0, path.data(), &size)) return {};
+    path.resize(size);
+    return CanonicalPath(win::Narrow(path));
+}
+
+bool ProcessHandle::IsCurrentUsersOwn() const {
+    if (!valid()) return false;
+    DWORD theirSession = 0;
+    DWORD ourSession = 0;
+    if (!::ProcessIdToSessionId(::GetProcessId(AsHandle(handle_)), &theirSession) ||
+        !::ProcessIdToSessionId(::GetCurrentProcessId(), &ourSession) || theirSession != ourSession)
+        return false;
+    const std::vector<unsigned char> theirs = UserSidOf(AsHandle(handle_));
+    return !theirs.empty() && theirs == UserSidOf(::GetCurrentProcess());
+}
+
+std::optional<std::uint32_t> ProcessHandle::ExitCode() {
+    if (exitCode_ || !valid()) return exitCode_;
+    DWORD code = 0;
+    if (::WaitForSingleObject(AsHandle(handle_), 0) != WAIT_OBJECT_0 ||
+        !::GetExitCodeProcess(AsHandle(handle_), &code))
+        return std::nullopt;
+    exitCode_ = code;
+    return exitCode_;
+}
+
+ProcessHandle AdoptProcessHandle(std::intptr_t handle, std::uint32_t pid) {
+    ProcessHandle h;
+    h.handle_ = handle;
+    h.pid_ = pid;
+    return h;
+}
+
 std::uint32_t CurrentProcessId() { return ::GetCurrentProcessId(); }
 
-ElevatedStart StartElevated(const std::string& program, const std::string& parameters,
-                            const std::string& folder) {
+bool CanStartElevated() { return true; }
+
+ElevatedProcess StartElevated(const std::string& program, const std::string& parameters,
+                              const std::string& folder) {
     const std::wstring file = win::Widen(program);
     const std::wstring args = win::Widen(parameters);
     const std::wstring directory = win::Widen(folder);
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
-    // No window of ours may be blocked while the consent prompt is up, and the started program owns itself.
-    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    // No window of ours may be blocked while the consent prompt is up; the caller waits for the program.
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOCLOSEPROCESS;
     info.lpVerb = L"runas";
     info.lpFile = file.c_str();
     info.lpParameters = args.empty() ? nullptr : args.c_str();
     info.lpDirectory = directory.empty() ? nullptr : directory.c_str();
     info.nShow = SW_SHOWNORMAL;
-    if (::ShellExecuteExW(&info)) return ElevatedStart::Started;
-    return ::GetLastError() == ERROR_CANCELLED ? ElevatedStart::Declined : ElevatedStart::Failed;
+    if (::ShellExecuteExW(&info)) {
+        // Without a handle (the system handed the start to a program already running) there is nothing to
+        // wait for: that counts as a start that cannot be followed.
+        if (info.hProcess == nullptr) return {ElevatedStart::Failed, {}};
+        return {ElevatedStart::Started, AdoptProcessHandle(reinterpret_cast<std::intptr_t>(info.hProcess),
+                                                           ::GetProcessId(info.hProcess))};
+    }
+    return {::GetLastError() == ERROR_CANCELLED ? ElevatedStart::Declined : ElevatedStart::Failed, {}};
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "ProcessLookup.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "support.h"
 
@@ -143,6 +144,84 @@ TEST_F(ProcessLookup, HandleTerminatesTheFoundProcess) {
     ExpectEndedByTerminate(*exit);
     // Gone from the list afterwards.
     EXPECT_FALSE(FindProcess(Name("Velquist"), NameCompare::Exact).valid());
+}
+
+TEST_F(ProcessLookup, FolderLookupFindsEveryCopyOfThatFolderAndNoOther) {
+    const fs::path mine = temp_.path() / "mine";
+    const fs::path other = temp_.path() / "other";
+    const fs::path longer = temp_.path() / "mine-too";
+    const std::string name = Name("Velquist");
+    auto startIn = [this](const fs::path& folder, const std::string& file) -> std::uint32_t {
+        const fs::path program = folder / U8(file);
+        if (!fs::exists(program)) CopyHelper(program);
+        auto child = ChildProcess::Start(program);
+        EXPECT_TRUE(child.has_value()) << program.string();
+        if (!child) return 0;
+        child->ReadLine();
+        const std::uint32_t pid = child->pid();
+        children_.emplace(pid, std::move(*child));
+        return pid;
+    };
+    // The other folder's client starts first, so a lookup by name alone would find it.
+    const std::uint32_t otherClient = startIn(other, name);
+    const std::uint32_t longerClient = startIn(longer, name);
+    const std::uint32_t first = startIn(mine, name);
+    const std::uint32_t second = startIn(mine, name);
+    const std::uint32_t renamed = startIn(mine, Name("Velquist", ".bak"));
+    ASSERT_TRUE(otherClient && longerClient && first && second && renamed);
+
+    struct Case {
+        const char* why;
+        fs::path folder;
+        std::string image;
+        std::vector<std::uint32_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"both copies of the folder, not the other folders'", mine, name, {first, second}},
+        {"the folder named with a separator at its end",
+         fs::path(mine.string() + "/"),
+         name,
+         {first, second}},
+        {"the other folder has its own", other, name, {otherClient}},
+        {"a folder whose name only begins like it is another folder", longer, name, {longerClient}},
+        {"another file name in the folder is another program", mine, Name("Velquist", ".bak"), {renamed}},
+        {"nothing of that name runs there", temp_.path(), name, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::optional<std::vector<platform::ProcessHandle>> found =
+            velquist::FindProgramInFolder(c.folder.string(), c.image);
+        ASSERT_TRUE(found.has_value());
+        std::vector<std::uint32_t> pids;
+        for (const platform::ProcessHandle& h : *found) pids.push_back(h.pid());
+        std::sort(pids.begin(), pids.end());
+        std::vector<std::uint32_t> expected = c.expected;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(pids, expected);
+    }
+    EXPECT_FALSE(velquist::FindProgramInFolder((temp_.path() / "missing").string(), name).has_value());
+
+    // Ending what the lookup found leaves the other folders' copies running, the same processes.
+    std::optional<std::vector<platform::ProcessHandle>> mineRunning =
+        velquist::FindProgramInFolder(mine.string(), name);
+    ASSERT_TRUE(mineRunning.has_value());
+    for (platform::ProcessHandle& h : *mineRunning) EXPECT_TRUE(h.Terminate());
+    for (std::uint32_t pid : {first, second}) EXPECT_TRUE(ChildOf(pid).Wait(5000).has_value());
+    for (std::uint32_t pid : {otherClient, longerClient, renamed}) {
+        platform::ProcessHandle still = platform::ProcessHandle::OpenForTerminate(pid);
+        EXPECT_TRUE(still.valid() && !still.WaitGone(0)) << pid;
+    }
+}
+
+TEST_F(ProcessLookup, OwnProcessReadsItsImageAndUser) {
+    const std::uint32_t pid = StartAs(Name("Velquist"));
+    platform::ProcessHandle h = platform::ProcessHandle::OpenForTerminate(pid);
+    ASSERT_TRUE(h.valid());
+    EXPECT_TRUE(h.IsCurrentUsersOwn());
+    EXPECT_TRUE(platform::SamePath(
+        h.ImagePath(),
+        platform::CanonicalPath((temp_.path() / std::to_string(0) / U8(Name("Velquist"))).string())));
+    EXPECT_FALSE(h.ExitCode().has_value());  // still running
 }
 
 TEST(ProcessHandleTest, EmptyHandleDoesNothing) {

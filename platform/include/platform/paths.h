@@ -20,6 +20,13 @@ std::string ExecutableFolder();
 // The file name is compared without regard to letter case on Linux too (see ResolveExistingPath).
 bool FileExists(const std::string& path);
 
+// The full form of an existing path: absolute, symbolic links resolved (Linux), long names instead of short
+// ones (Windows), no separator at its end but a root's. "" when the path does not exist.
+std::string CanonicalPath(const std::string& path);
+
+// True when a and b name the same path as the system compares names: letter case aside on Windows.
+bool SamePath(std::string_view a, std::string_view b);
+
 // True when anything (file or folder) exists at path.
 bool PathExists(const std::string& path);
 

@@ -100,7 +100,8 @@ TEST(ProcessLinux, ElevatedStartIsUnavailableAndStartsNothing) {
     TempFolder temp;
     fs::path program = temp.path() / Tagged("Elevated");
     CopyHelper(program);
-    EXPECT_EQ(platform::StartElevated(Str(program), "", Str(temp.path())),
-              platform::ElevatedStart::Unavailable);
+    platform::ElevatedProcess elevated = platform::StartElevated(Str(program), "", Str(temp.path()));
+    EXPECT_EQ(elevated.status, platform::ElevatedStart::Unavailable);
+    EXPECT_FALSE(elevated.process.valid());
     EXPECT_FALSE(FindProcess(program.filename().string(), NameCompare::Exact).valid());
 }

@@ -24,16 +24,32 @@ TEST(ProcessWindows, ElevatedStartRunsTheProgram) {
     const std::string name = "Elevated-" + std::to_string(platform::CurrentProcessId()) + ".exe";
     fs::path program = temp.path() / U8("程序") / U8(name);
     CopyHelper(program);
-    ASSERT_EQ(platform::StartElevated(Str(program), "", Str(program.parent_path())),
-              platform::ElevatedStart::Started);
+    platform::ElevatedProcess elevated =
+        platform::StartElevated(Str(program), "", Str(program.parent_path()));
+    ASSERT_EQ(elevated.status, platform::ElevatedStart::Started);
+    // The handle the start gives is the started program's own: it ends it.
+    ASSERT_TRUE(elevated.process.valid());
     platform::ProcessHandle started;
     for (int i = 0; i < 100 && !started; ++i) {
         started = velquist::FindProcess(name, velquist::NameCompare::Exact);
         if (!started) ::Sleep(50);
     }
     ASSERT_TRUE(started.valid());
-    EXPECT_TRUE(started.Terminate());
-    EXPECT_TRUE(started.WaitGone(5000));
+    EXPECT_EQ(started.pid(), elevated.process.pid());
+    EXPECT_FALSE(elevated.process.ExitCode().has_value());
+    EXPECT_TRUE(elevated.process.Terminate());
+    EXPECT_TRUE(elevated.process.WaitGone(5000));
+}
+
+// The caller waits for the elevated program and reads its outcome from the exit code.
+TEST(ProcessWindows, ElevatedStartGivesTheProgramsExitCode) {
+    TempFolder temp;
+    fs::path program = temp.path() / U8("Elevated-" + std::to_string(platform::CurrentProcessId()) + ".exe");
+    CopyHelper(program);
+    platform::ElevatedProcess elevated = platform::StartElevated(Str(program), "exit 7", Str(temp.path()));
+    ASSERT_EQ(elevated.status, platform::ElevatedStart::Started);
+    ASSERT_TRUE(elevated.process.WaitGone(20000));
+    EXPECT_EQ(elevated.process.ExitCode(), std::optional<std::uint32_t>(7));
 }
 
 }  // namespace
