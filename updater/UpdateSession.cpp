@@ -25,13 +25,15 @@ namespace {
 constexpr int kClientGoneTimeout = 5000;
 // The pause before the staging folder is made, and between two files.
 constexpr int kStepPause = 100;
+// How often the end of an elevated copy is looked for.
+constexpr int kElevatedCopyPoll = 200;
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 }  // namespace
 
-UpdateSession::UpdateSession(DownloadControl* download, QObject* parent)
-    : QObject(parent), download_(download), check_(new UpdateCheck(this)) {
+UpdateSession::UpdateSession(DownloadControl* download, FolderClaim claim, QObject* parent)
+    : QObject(parent), download_(download), check_(new UpdateCheck(this)), claim_(claim) {
     connect(check_, &UpdateCheck::finished, this, &UpdateSession::onCheckFinished);
     connect(download_, &DownloadControl::downloadConnecting, this, [this] { emit connecting(); });
     connect(download_, &DownloadControl::downloadStarted, this, [this] { emit transferStarted(); });
@@ -74,13 +76,25 @@ void UpdateSession::startDownload() {
         stall(StopReason::UnsafeEntry, 0, Q(listLines_[*refused]));
         return;
     }
+    // Without the instance mark another updater may be fetching into the staging folder right now.
+    if (claim_ == FolderClaim::None) {
+        qCInfo(lcUpdate) << "no update without the instance mark of the program folder";
+        stall(StopReason::NoInstanceMark);
+        return;
+    }
     // Before anything is stopped: a program folder this user cannot write is left as it is.
-    switch (ClaimInstallAccess(ProgramFolder(), QCoreApplication::applicationFilePath().toStdString())) {
+    InstallAccessClaim access =
+        ClaimInstallAccess(ProgramFolder(), QCoreApplication::applicationFilePath().toStdString(),
+                           "--elevated-for " + std::to_string(platform::CurrentProcessId()),
+                           ChannelIsAuthenticated(PortalBase(), manifest_.has_value()));
+    switch (access.access) {
         case InstallAccess::Writable:
             break;
         case InstallAccess::ElevatedCopyStarted:
-            sequence_ = Sequence::Stalled;
+            sequence_ = Sequence::WaitingForElevatedCopy;
+            elevatedCopy_ = std::move(access.elevatedCopy);
             emit handedToElevatedCopy();
+            waitForElevatedCopy();
             return;
         case InstallAccess::PackageManaged:
             stall(StopReason::PackageManaged);
@@ -96,12 +110,16 @@ void UpdateSession::startDownload() {
 }
 
 void UpdateSession::stopClient() {
-    // The running client (exact image name) is stopped and let go before its files are touched.
-    if (platform::ProcessHandle client =
-            velquist::FindProcess(ClientExeName(), velquist::NameCompare::Exact)) {
-        client.Terminate();
-        client.WaitGone(kClientGoneTimeout);
+    // Every client this user runs from this program folder is stopped and let go before its files are
+    // touched; copies in other folders and other users' clients are none of this update's business.
+    std::optional<std::vector<platform::ProcessHandle>> clients =
+        velquist::FindProgramInFolder(ProgramFolder(), ClientExeName());
+    if (!clients) {
+        qCInfo(lcUpdate).noquote() << "the running clients of" << Q(ProgramFolder()) << "cannot be listed";
+        return;
     }
+    for (platform::ProcessHandle& client : *clients) client.Terminate();
+    for (platform::ProcessHandle& client : *clients) client.WaitGone(kClientGoneTimeout);
 }
 
 void UpdateSession::beginStaging() {
@@ -186,7 +204,29 @@ void UpdateSession::abandon() {
     if (sequence_ == Sequence::Running) stall(StopReason::Closed);
 }
 
-void UpdateSession::startClient() { QProcess::startDetached(Q(ClientExePath()), {}, Q(ProgramFolder())); }
+void UpdateSession::startClient() {
+    // The client must not run with an administrator's rights: the updater the user started starts it.
+    if (claim_ == FolderClaim::ElevatedCopy) return;
+    if (!QProcess::startDetached(Q(ClientExePath()), {}, Q(ProgramFolder())))
+        qCInfo(lcUpdate).noquote() << "the client" << Q(ClientExePath()) << "could not be started";
+}
+
+void UpdateSession::waitForElevatedCopy() {
+    if (sequence_ != Sequence::WaitingForElevatedCopy) return;
+    if (!elevatedCopy_.WaitGone(0)) {
+        QTimer::singleShot(kElevatedCopyPoll, this, &UpdateSession::waitForElevatedCopy);
+        return;
+    }
+    const std::optional<std::uint32_t> code = elevatedCopy_.ExitCode();
+    const bool updated = code && *code == static_cast<std::uint32_t>(kElevatedCopyUpdated);
+    if (!updated)
+        qCInfo(lcUpdate) << "the elevated updater ended without an update, exit code"
+                         << (code ? qint64(*code) : qint64(-1));
+    elevatedCopy_ = {};
+    sequence_ = updated ? Sequence::Finished : Sequence::Stalled;
+    if (updated) startClient();
+    emit elevatedCopyEnded(updated);
+}
 
 void UpdateSession::onDownloadCompleted(const QVariant& savedPath) {
     if (sequence_ != Sequence::Running) return;

@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include "ReleaseManifest.h"
+#include "platform/process.h"
 
 #include <memory>
 #include <optional>
@@ -15,6 +16,18 @@ namespace updater {
 class DownloadControl;
 class StagedUpdate;
 class UpdateCheck;
+
+// What this run of the updater may do to the program folder.
+enum class FolderClaim {
+    Owner,         // the folder's only updater: recovers, updates and starts the client at the end
+    ElevatedCopy,  // started as an administrator by the folder's updater, which waits for it and alone
+                   // starts the client; this one starts no program
+    None,          // no instance mark could be made: another updater may be at work, so nothing is touched
+};
+
+// The exit codes of an elevated copy, which the updater that started it reads.
+inline constexpr int kElevatedCopyUpdated = 20;
+inline constexpr int kElevatedCopyNotUpdated = 21;
 
 // The steps of one update, without a window: the version check (the version list and, with an update key
 // built in, its signed manifest), then the download sequence: stop the client, stage, fetch each listed
@@ -32,12 +45,14 @@ public:
         Failed,       // a file could not be fetched, checked or saved (failureCode says which)
         // Nothing was stopped: this user may not replace the program's files.
         PackageManaged,      // a system install, which the package manager updates (Linux)
-        NeedsAdministrator,  // the administrator's rights were declined or could not be asked for (Windows)
+        NeedsAdministrator,  // the administrator's rights were declined, could not be asked for, or would
+                             // install what an unauthenticated channel served (Windows)
+        NoInstanceMark,      // another updater of the folder may be at work: nothing is touched
     };
     Q_ENUM(StopReason)
 
     // The session drives the download control it is given; the control outlives it.
-    explicit UpdateSession(DownloadControl* download, QObject* parent = nullptr);
+    UpdateSession(DownloadControl* download, FolderClaim claim, QObject* parent = nullptr);
     ~UpdateSession() override;
 
     // Reads the installed version (installedVersionRead, at once), then fetches and judges the version
@@ -62,7 +77,12 @@ public:
     // The window is going: a running sequence stops and leaves the installed files as they were.
     void abandon();
 
-    // Starts the installed client, with no arguments, in the program folder.
+    // Every listed file has replaced the installed one.
+    bool hasUpdated() const { return sequence_ == Sequence::Finished; }
+    // Handed over to an elevated copy, whose end is awaited.
+    bool isWaitingForElevatedCopy() const { return sequence_ == Sequence::WaitingForElevatedCopy; }
+
+    // Starts the installed client, with no arguments, in the program folder; an elevated copy starts none.
     void startClient();
 
 signals:
@@ -77,11 +97,13 @@ signals:
     void stopped(updater::UpdateSession::StopReason reason, qint32 failureCode, const QString& entry);
     // Every listed file has replaced the installed one.
     void finished();
-    // The program folder needs an administrator: the updater runs again elevated and this one may end.
+    // The program folder needs an administrator: the updater runs again elevated and this one waits.
     void handedToElevatedCopy();
+    // The elevated copy has ended; when it updated, the client has been started again.
+    void elevatedCopyEnded(bool updated);
 
 private:
-    enum class Sequence { Idle, Running, Stalled, Finished };
+    enum class Sequence { Idle, Running, Stalled, WaitingForElevatedCopy, Finished };
 
     void onCheckFinished();
     void stopClient();
@@ -92,6 +114,7 @@ private:
     void stall(StopReason reason, qint32 failureCode = 0, const QString& entry = QString());
     void onDownloadCompleted(const QVariant& savedPath);
     void onDownloadFailed(qint32 code, const QVariant& reason);
+    void waitForElevatedCopy();
 
     DownloadControl* download_;
     UpdateCheck* check_;
@@ -102,6 +125,8 @@ private:
     int fileIndex_ = 0;
     Sequence sequence_ = Sequence::Idle;
     std::unique_ptr<StagedUpdate> staged_;
+    FolderClaim claim_;
+    platform::ProcessHandle elevatedCopy_;
 };
 
 }  // namespace updater

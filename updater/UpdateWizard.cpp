@@ -59,6 +59,7 @@ const QString kCancelled = QStringLiteral("下载已取消.");
 const QString kUnsafeEntry = QStringLiteral("文件路径无效，已停止更新：");
 const QString kPackageManaged = QStringLiteral("此副本由软件包管理器升级。");
 const QString kNeedsAdministrator = QStringLiteral("请由管理员升级此副本。");
+const QString kNoInstanceMark = QStringLiteral("无法确认没有其他升级程序在运行，现在不能升级。");
 
 QString FailureMessage(qint32 code) {
     switch (code) {
@@ -89,13 +90,15 @@ QString PlainToolTip(const QString& text) {
 
 }  // namespace
 
-UpdateWizard::UpdateWizard(QWidget* parent) : QDialog(parent) {
+UpdateWizard::UpdateWizard(FolderClaim claim, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("updateWizard"));
     useSystemProxySettings();
     // An earlier run that was killed while it replaced the files is finished or undone before anything
-    // reads the program folder.
-    const Recovery recovery = RecoverInterruptedUpdate(ProgramFolder());
-    if (recovery != Recovery::Nothing) qCInfo(lcUpdate) << "earlier run recovered:" << int(recovery);
+    // reads the program folder; without the instance mark that run may still be at work.
+    if (claim != FolderClaim::None) {
+        const Recovery recovery = RecoverInterruptedUpdate(ProgramFolder());
+        if (recovery != Recovery::Nothing) qCInfo(lcUpdate) << "earlier run recovered:" << int(recovery);
+    }
     setWindowTitle(text::kCaption);
     setWindowIcon(QIcon(QStringLiteral(":/icons/update.png")));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -104,7 +107,7 @@ UpdateWizard::UpdateWizard(QWidget* parent) : QDialog(parent) {
     setFont(QFont(QStringLiteral("宋体"), 9));
     createControls();
 
-    session_ = std::make_unique<UpdateSession>(downloadControl_);
+    session_ = std::make_unique<UpdateSession>(downloadControl_, claim);
     connect(session_.get(), &UpdateSession::installedVersionRead, this, &UpdateWizard::showInstalledVersion);
     connect(session_.get(), &UpdateSession::checkFinished, this, &UpdateWizard::showCheckResult);
     connect(session_.get(), &UpdateSession::fileRequested, this, &UpdateWizard::showFileRequested);
@@ -113,7 +116,8 @@ UpdateWizard::UpdateWizard(QWidget* parent) : QDialog(parent) {
     connect(session_.get(), &UpdateSession::progressed, this, &UpdateWizard::showDownloadProgress);
     connect(session_.get(), &UpdateSession::stopped, this, &UpdateWizard::showStop);
     connect(session_.get(), &UpdateSession::finished, this, &UpdateWizard::showFinishPage);
-    connect(session_.get(), &UpdateSession::handedToElevatedCopy, this, &UpdateWizard::endForElevatedCopy);
+    connect(session_.get(), &UpdateSession::handedToElevatedCopy, this, &UpdateWizard::hideForElevatedCopy);
+    connect(session_.get(), &UpdateSession::elevatedCopyEnded, this, [this] { emit ended(); });
 
     connect(nextButton_, &QPushButton::clicked, this, &UpdateWizard::onNext);
     connect(closeButton_, &QPushButton::clicked, this, &UpdateWizard::onClose);
@@ -328,6 +332,8 @@ void UpdateWizard::onClose() {
 }
 
 bool UpdateWizard::bringToFront() {
+    // The elevated copy's window is the one at work; a later start has nothing more to show.
+    if (session_->isWaitingForElevatedCopy()) return true;
     if (finishing_ || closeConfirmed_ || !isVisible()) return false;
     if (isMinimized()) showNormal();
     raise();
@@ -335,11 +341,11 @@ bool UpdateWizard::bringToFront() {
     return true;
 }
 
-void UpdateWizard::endForElevatedCopy() {
-    // The elevated updater takes over from its welcome page; this window goes without a question.
+void UpdateWizard::hideForElevatedCopy() {
+    // The elevated updater takes over from its welcome page; this window goes without a question and the
+    // updater stays until the elevated one has ended, to start the client as this user.
     finishing_ = true;
     hide();
-    emit ended();
 }
 
 void UpdateWizard::onFinish() {
@@ -408,6 +414,9 @@ void UpdateWizard::showStop(UpdateSession::StopReason reason, qint32 failureCode
             break;
         case UpdateSession::StopReason::NeedsAdministrator:
             showStatus(text::kNeedsAdministrator);
+            break;
+        case UpdateSession::StopReason::NoInstanceMark:
+            showStatus(text::kNoInstanceMark);
             break;
         case UpdateSession::StopReason::Failed:
             if (const QString message = text::FailureMessage(failureCode); !message.isEmpty())

@@ -24,7 +24,9 @@ class UpdateWizard : public QDialog {
 public:
     enum Page { kWelcomePage, kCheckPage, kDownloadPage, kFinishPage };
 
-    explicit UpdateWizard(QWidget* parent = nullptr);
+    // claim: what this run may do to the program folder (see FolderClaim). Without the instance mark the
+    // window leaves an interrupted update where it is and updates nothing.
+    explicit UpdateWizard(FolderClaim claim = FolderClaim::Owner, QWidget* parent = nullptr);
     ~UpdateWizard() override;
 
     // How far Next has taken the wizard: 0 on the welcome page, 1 once the check started, 2 once the
@@ -61,8 +63,8 @@ private:
     void onNext();
     void onClose();
     void onFinish();
-    // The updater runs again as an administrator: this one ends quietly.
-    void endForElevatedCopy();
+    // The updater runs again as an administrator: this window goes out of the way while it works.
+    void hideForElevatedCopy();
     bool confirmClose();
     void switchPage(Page from, Page to);
 

@@ -12,6 +12,8 @@
 #include <QtTest>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "DownloadControl.h"
 #include "HttpText.h"
@@ -20,8 +22,10 @@
 #include "SeparatorLine.h"
 #include "TestServer.h"
 #include "Twips.h"
+#include "UpdateSession.h"
 #include "UpdateTarget.h"
 #include "UpdateWizard.h"
+#include "WaitableProcess.h"
 #include "WizardTestSupport.h"
 
 namespace {
@@ -290,9 +294,28 @@ void UpdaterWizardTest::updateStopsTheClientAndReplacesEveryListedFile() {
     QVERIFY(QFile::copy(QStringLiteral(LONG_RUNNING_PROGRAM), ClientPath()));
     QFile::setPermissions(ClientPath(), QFile::permissions(ClientPath()) | QFile::ExeOwner);
     const QFileDevice::Permissions clientPermissions = QFile::permissions(ClientPath());
+    // Another install's client, started first: a lookup by the image name alone would find it and stop it
+    // instead of this folder's.
+    QTemporaryDir otherInstall;
+    QVERIFY(otherInstall.isValid());
+    const QString otherClientPath = otherInstall.path() + "/" + clientName_;
+    QVERIFY(QFile::copy(ClientPath(), otherClientPath));
+    QProcess otherClient;
+    otherClient.start(otherClientPath, {QStringLiteral("60")});
+    QVERIFY(otherClient.waitForStarted());
+    const auto endOtherClient = qScopeGuard([&otherClient] {
+        otherClient.kill();
+        otherClient.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(otherInstall.path() + "/client.pid").size() > 0, 10000);
+    // Two clients of this folder: both hold its files, so both are stopped.
     QProcess client;
     client.start(ClientPath(), {QStringLiteral("60")});
     QVERIFY(client.waitForStarted());
+    QProcess secondClient;
+    secondClient.start(ClientPath(), {QStringLiteral("60")});
+    QVERIFY(secondClient.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(Read(Folder() + "/client.pid").count('\n') == 2, 10000);
 
     server_->Set(kFiles + clientName_, TestServer::Ok("new client"));
     server_->Set(kFiles + "Skin/default/Skin.ini", TestServer::Ok("new skin"));
@@ -302,9 +325,14 @@ void UpdaterWizardTest::updateStopsTheClientAndReplacesEveryListedFile() {
                             "\r\nSkin\\default\\Skin.ini\r\nfresh/readme.txt\r\nupdate\r\n"));
     StartDownload();
     QVERIFY(client.waitForFinished(10000));
+    QVERIFY(secondClient.waitForFinished(10000));
 
     QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 10000);
     QCOMPARE(Status(), QStringLiteral("下载完成."));
+    // The other install's client still runs: the same process.
+    QCOMPARE(otherClient.state(), QProcess::Running);
+    QCOMPARE(Read(otherInstall.path() + "/client.pid").trimmed(),
+             QByteArray::number(otherClient.processId()));
     QVERIFY(!Page(2)->isVisible());
     QVERIFY(!Button(QStringLiteral("closeButton"))->isVisible());
     QVERIFY(Button(QStringLiteral("finishButton"))->isVisible());
@@ -398,20 +426,36 @@ void UpdaterWizardTest::failedUpdateLeavesTheProgramFolderAsItWas() {
 
 void UpdaterWizardTest::folderTheUserCannotWriteStopsNothing() {
     // A system install (an all-users install under Program Files, a package under /opt): the client keeps
-    // running and nothing is fetched or staged. Windows asks to run the updater again as an administrator.
+    // running and nothing is fetched or staged. Windows asks to run the updater again as an administrator,
+    // but only for a channel whose answers are authenticated (https here; a signed manifest in a build with
+    // an update key), and waits for it: the client is started again by this updater, as this user, and only
+    // once the elevated one has ended with an update.
     using platform::ElevatedStart;
     struct Case {
         const char* why;
+        bool canElevate;  // Windows
+        bool https;
         ElevatedStart answer;
-        QString status;  // empty: the window ends for the elevated copy
+        int elevatedExit;  // Started: the elevated copy's exit code
+        QString status;    // empty: the window goes for the elevated copy
+        bool asksElevation;
+        bool clientStarted;
     };
     const QString packageManaged = QStringLiteral("此副本由软件包管理器升级。");
     const QString needsAdministrator = QStringLiteral("请由管理员升级此副本。");
     const Case cases[] = {
-        {"Linux: the package manager's", ElevatedStart::Unavailable, packageManaged},
-        {"Windows: the user says no to the prompt", ElevatedStart::Declined, needsAdministrator},
-        {"Windows: the prompt cannot be shown", ElevatedStart::Failed, needsAdministrator},
-        {"Windows: the elevated updater runs", ElevatedStart::Started, QString()},
+        {"Linux: the package manager's", false, true, ElevatedStart::Unavailable, 0, packageManaged, false,
+         false},
+        {"Windows: the user says no to the prompt", true, true, ElevatedStart::Declined, 0,
+         needsAdministrator, true, false},
+        {"Windows: the prompt cannot be shown", true, true, ElevatedStart::Failed, 0, needsAdministrator,
+         true, false},
+        {"Windows: a plain http channel nobody signed gets no administrator", true, false,
+         ElevatedStart::Started, updater::kElevatedCopyUpdated, needsAdministrator, false, false},
+        {"Windows: the elevated updater updated, this one starts the client", true, true,
+         ElevatedStart::Started, updater::kElevatedCopyUpdated, QString(), true, true},
+        {"Windows: the elevated updater ended without an update, no client is started", true, true,
+         ElevatedStart::Started, updater::kElevatedCopyNotUpdated, QString(), true, false},
     };
     for (const Case& c : cases) {
         cleanup();
@@ -427,40 +471,65 @@ void UpdaterWizardTest::folderTheUserCannotWriteStopsNothing() {
             client.waitForFinished();
         });
         // Up and running once it has noted its process id (slow to start under Wine).
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(Folder() + "/client.pid").size() > 0, 10000);
+        const QString pidFile = Folder() + "/client.pid";
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 10000);
+        const auto clientStarts = [&pidFile] { return Read(pidFile).count('\n'); };
 
         QStringList asked;
+        std::vector<platform::ProcessHandle> elevatedCopies;
         const auto restore = qScopeGuard([] { updater::SetInstallAccessHooksForTesting({}); });
         updater::SetInstallAccessHooksForTesting(
             {[&](const std::string& folder) {
                  asked << QStringLiteral("writable? ") + QString::fromStdString(folder);
                  return false;
              },
-             [&](const std::string& program, const std::string& folder) {
-                 asked << QStringLiteral("elevate ") + QString::fromStdString(program) + " in " +
-                              QString::fromStdString(folder);
-                 return c.answer;
-             }});
+             [&](const std::string& program, const std::string& parameters, const std::string& folder) {
+                 asked << QStringLiteral("elevate ") + QString::fromStdString(program) + " " +
+                              QString::fromStdString(parameters) + " in " + QString::fromStdString(folder);
+                 if (c.answer != ElevatedStart::Started) return platform::ElevatedProcess{c.answer, {}};
+                 // The elevated copy stands in as a program that ends by itself with the row's exit code.
+                 return platform::ElevatedProcess{
+                     c.answer, StartWaitable(LONG_RUNNING_PROGRAM, {"exit", std::to_string(c.elevatedExit)})};
+             },
+             [&] { return c.canElevate; }});
         server_->Set(kFiles + "one.txt", TestServer::Ok("one"));
         RunCheck(TestServer::Ok("9.9.9.9\r\none.txt"));
+        if (c.https) updater::SetPortalBaseForTesting("https://127.0.0.1:" + std::to_string(server_->Port()));
         QSignalSpy ended(wizard_.get(), &updater::UpdateWizard::ended);
         const auto before = Tree(Folder());
         Button(QStringLiteral("nextButton"))->click();
 
         const QString folder = Folder();
-        QVERIFY2(asked == (QStringList{QStringLiteral("writable? ") + folder,
-                                       QStringLiteral("elevate ") + QCoreApplication::applicationFilePath() +
-                                           " in " + folder}),
-                 qPrintable(asked.join(" | ")));
+        QStringList expected{QStringLiteral("writable? ") + folder};
+        if (c.asksElevation)
+            expected << QStringLiteral("elevate ") + QCoreApplication::applicationFilePath() +
+                            " --elevated-for " + QString::number(QCoreApplication::applicationPid()) +
+                            " in " + folder;
+        QVERIFY2(asked == expected, qPrintable(asked.join(" | ")));
         if (c.status.isEmpty()) {
-            QVERIFY2(ended.count() == 1, c.why);
             QVERIFY2(!wizard_->isVisible(), c.why);
+            // The window is gone, but this updater waits for the elevated one before it ends.
+            QVERIFY2(ended.isEmpty(), c.why);
+            QTRY_VERIFY2_WITH_TIMEOUT(ended.count() == 1, c.why, 20000);
+            QVERIFY2(wizard_->session().hasUpdated() == c.clientStarted, c.why);
         } else {
             QVERIFY2(Status() == c.status, c.why);
             QVERIFY2(ended.isEmpty(), c.why);
             QVERIFY2(Button(QStringLiteral("closeButton"))->isVisible(), c.why);
         }
-        QTest::qWait(300);  // nothing further may happen
+        if (c.clientStarted) {
+            QTRY_VERIFY2_WITH_TIMEOUT(clientStarts() == 2, c.why, 10000);
+            // The client this updater started ends with the case; its note goes with it.
+            const QList<QByteArray> pids = Read(pidFile).split('\n');
+            platform::ProcessHandle started = platform::ProcessHandle::OpenForTerminate(pids.at(1).toUInt());
+            QVERIFY2(started.Terminate() && started.WaitGone(10000), c.why);
+            QFile note(pidFile);
+            QVERIFY(note.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            note.write(pids.at(0) + '\n');
+        } else {
+            QTest::qWait(300);  // nothing further may happen
+            QVERIFY2(clientStarts() == 1, c.why);
+        }
         QVERIFY2(client.state() == QProcess::Running, c.why);
         QVERIFY2(server_->Requests().mid(1).isEmpty(), c.why);
         QVERIFY2(Tree(Folder()) == before, c.why);
