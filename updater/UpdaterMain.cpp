@@ -40,6 +40,10 @@ bool IsWaitingUpdater(std::uint32_t pid, const QString& ownPath) {
 
 }  // namespace
 
+FolderClaim FolderClaimFor(velquist::InstanceChannel::Claim claim) {
+    return claim == velquist::InstanceChannel::Claim::Owner ? FolderClaim::Owner : FolderClaim::None;
+}
+
 int updaterMain(int argc, char* argv[]) {
     keepDownloadBuffersForReuse();
     const std::optional<std::uint32_t> elevatedFor = ElevatedFor(argc, argv);

@@ -18,6 +18,7 @@
 #include "DownloadControl.h"
 #include "HttpText.h"
 #include "InstallAccess.h"
+#include "InstanceChannel.h"
 #include "MessageBox.h"
 #include "SeparatorLine.h"
 #include "TestServer.h"
@@ -25,6 +26,7 @@
 #include "UpdateSession.h"
 #include "UpdateTarget.h"
 #include "UpdateWizard.h"
+#include "UpdaterMain.h"
 #include "WaitableProcess.h"
 #include "WizardTestSupport.h"
 
@@ -55,6 +57,7 @@ private slots:
     void clientNamedInAnotherCaseKeepsRunning();
     void failedUpdateLeavesTheProgramFolderAsItWas();
     void folderTheUserCannotWriteStopsNothing();
+    void withoutTheInstanceMarkNothingIsTouched();
     void progressShowsPercentOfSize();
     void lastFileFinishesTheSequenceAtOnce();
     void sessionEndAsksLikeEveryOtherClose();
@@ -534,6 +537,54 @@ void UpdaterWizardTest::folderTheUserCannotWriteStopsNothing() {
         QVERIFY2(server_->Requests().mid(1).isEmpty(), c.why);
         QVERIFY2(Tree(Folder()) == before, c.why);
     }
+}
+
+void UpdaterWizardTest::withoutTheInstanceMarkNothingIsTouched() {
+    // No private runtime folder for the mark (here the place for it is a file): another updater of this
+    // folder may be fetching into the staging folder right now, so this one recovers nothing, clears
+    // nothing, stops nothing and updates nothing, and says why in its status line.
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QString notAFolder = runtime.path() + "/not-a-folder";
+    QVERIFY(QFile(notAFolder).open(QIODevice::WriteOnly));
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    const auto restoreEnvironment = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        qputenv("TMPDIR", savedTmp);
+    });
+    qputenv("XDG_RUNTIME_DIR", notAFolder.toUtf8());
+    qputenv("TMPDIR", notAFolder.toUtf8());
+    velquist::InstanceChannel channel(QStringLiteral("velquist-update"), Folder());
+    const velquist::InstanceChannel::Claim claim = channel.claimOrHandOver();
+    if (QSysInfo::productType() != QLatin1String("windows"))  // Windows keeps its mark in the session
+        QCOMPARE(claim, velquist::InstanceChannel::Claim::Unavailable);
+
+    // What another updater left while it works: a staged file and a journal that is about to commit.
+    QVERIFY(QDir(Folder()).mkpath(".update-staging/files"));
+    QFile journal(Folder() + "/.update-staging/journal");
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write("state commit\n");
+    journal.close();
+    QFile staged(Folder() + "/.update-staging/files/one.txt");
+    QVERIFY(staged.open(QIODevice::WriteOnly));
+    staged.write("half of it");
+    staged.close();
+    const auto before = Tree(Folder());
+
+    wizard_.reset();
+    wizard_ = std::make_unique<updater::UpdateWizard>(
+        updater::FolderClaimFor(velquist::InstanceChannel::Claim::Unavailable));
+    wizard_->show();
+    QCOMPARE(Tree(Folder()), before);
+    server_->Set(kFiles + "one.txt", TestServer::Ok("one"));
+    RunCheck(TestServer::Ok("9.9.9.9\r\none.txt"));
+    Button(QStringLiteral("nextButton"))->click();
+    QCOMPARE(Status(), QStringLiteral("无法确认没有其他升级程序在运行，现在不能升级。"));
+    QTest::qWait(300);  // nothing further may happen
+    QVERIFY(server_->Requests().mid(1).isEmpty());
+    QCOMPARE(Tree(Folder()), before);
+    QVERIFY(Button(QStringLiteral("closeButton"))->isVisible());
 }
 
 void UpdaterWizardTest::progressShowsPercentOfSize() {
