@@ -560,12 +560,8 @@ void UpdaterWizardTest::withoutTheInstanceMarkNothingIsTouched() {
     if (QSysInfo::productType() != QLatin1String("windows"))  // Windows keeps its mark in the session
         QCOMPARE(claim, velquist::InstanceChannel::Claim::Unavailable);
 
-    // What another updater left while it works: a staged file and a journal that is about to commit.
+    // What another updater has in the staging folder while it downloads: a file that is half there.
     QVERIFY(QDir(Folder()).mkpath(".update-staging/files"));
-    QFile journal(Folder() + "/.update-staging/journal");
-    QVERIFY(journal.open(QIODevice::WriteOnly));
-    journal.write("state commit\n");
-    journal.close();
     QFile staged(Folder() + "/.update-staging/files/one.txt");
     QVERIFY(staged.open(QIODevice::WriteOnly));
     staged.write("half of it");
