@@ -11,6 +11,7 @@
 #include "InstallAccess.h"
 #include "LogCategories.h"
 #include "ProcessLookup.h"
+#include "ProgramFolder.h"
 #include "SignatureCheck.h"
 #include "StagedUpdate.h"
 #include "UpdateCheck.h"
@@ -54,7 +55,7 @@ QString UpdateSession::latestVersion() const { return listLines_.empty() ? QStri
 bool UpdateSession::isChecking() const { return check_->isRunning(); }
 
 void UpdateSession::startCheck() {
-    const std::string installedVersion = GetExeVersion(ClientExePath());
+    const std::string installedVersion = GetExeVersion(velquist::ClientExePath());
     emit installedVersionRead(Q(installedVersion));
     listLines_.clear();
     manifest_.reset();
@@ -84,7 +85,7 @@ void UpdateSession::startDownload() {
     }
     // Before anything is stopped: a program folder this user cannot write is left as it is.
     InstallAccessClaim access =
-        ClaimInstallAccess(ProgramFolder(), QCoreApplication::applicationFilePath().toStdString(),
+        ClaimInstallAccess(velquist::ProgramFolder(), QCoreApplication::applicationFilePath().toStdString(),
                            "--elevated-for " + std::to_string(platform::CurrentProcessId()),
                            ChannelIsAuthenticated(PortalBase(), manifest_.has_value()));
     switch (access.access) {
@@ -113,9 +114,10 @@ void UpdateSession::stopClient() {
     // Every client this user runs from this program folder is stopped and let go before its files are
     // touched; copies in other folders and other users' clients are none of this update's business.
     std::optional<std::vector<platform::ProcessHandle>> clients =
-        velquist::FindProgramInFolder(ProgramFolder(), ClientExeName());
+        velquist::FindProgramInFolder(velquist::ProgramFolder(), velquist::ClientExeName());
     if (!clients) {
-        qCInfo(lcUpdate).noquote() << "the running clients of" << Q(ProgramFolder()) << "cannot be listed";
+        qCInfo(lcUpdate).noquote() << "the running clients of" << Q(velquist::ProgramFolder())
+                                   << "cannot be listed";
         return;
     }
     for (platform::ProcessHandle& client : *clients) client.Terminate();
@@ -124,7 +126,7 @@ void UpdateSession::stopClient() {
 
 void UpdateSession::beginStaging() {
     if (sequence_ != Sequence::Running) return;
-    staged_ = std::make_unique<StagedUpdate>(ProgramFolder());
+    staged_ = std::make_unique<StagedUpdate>(velquist::ProgramFolder());
     if (!staged_->Begin()) {
         stall(StopReason::Failed, DownloadControl::kSaveError);
         return;
@@ -207,8 +209,8 @@ void UpdateSession::abandon() {
 void UpdateSession::startClient() {
     // The client must not run with an administrator's rights: the updater the user started starts it.
     if (claim_ == FolderClaim::ElevatedCopy) return;
-    if (!QProcess::startDetached(Q(ClientExePath()), {}, Q(ProgramFolder())))
-        qCInfo(lcUpdate).noquote() << "the client" << Q(ClientExePath()) << "could not be started";
+    if (!QProcess::startDetached(Q(velquist::ClientExePath()), {}, Q(velquist::ProgramFolder())))
+        qCInfo(lcUpdate).noquote() << "the client" << Q(velquist::ClientExePath()) << "could not be started";
 }
 
 void UpdateSession::waitForElevatedCopy() {

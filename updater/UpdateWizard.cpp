@@ -18,77 +18,16 @@
 #include "LogCategories.h"
 #include "MessageBox.h"
 #include "NetworkRules.h"
+#include "ProgramFolder.h"
 #include "SeparatorLine.h"
 #include "SizeText.h"
 #include "StagedUpdate.h"
 #include "Twips.h"
 #include "UpdateTarget.h"
 #include "WizardGeometry.h"
+#include "WizardTexts.h"
 
 namespace updater {
-
-namespace {
-
-// The window's own texts.
-namespace text {
-const QString kCaption = QStringLiteral("Velquist 升级更新");
-const QString kWelcomeTitle = QStringLiteral("欢迎使用Orrinda 在线自动升级程序！");
-const QString kWelcomeHint = QStringLiteral("点击下一步，检测是否需要升级！");
-const QString kCheckTitle = QStringLiteral("检测是否需要更新");
-const QString kCurrentVersion = QStringLiteral("当前程序版本：");
-const QString kLatestVersion = QStringLiteral("最新程序版本：");
-const QString kLoading = QStringLiteral("加载中…");
-const QString kUnknownVersion = QStringLiteral("未知");
-const QString kPoorConnection = QStringLiteral("网络连接不畅，请稍候");
-const QString kUpdateOffered = QStringLiteral("已有更新版本的程序，请点击下一步，开始更新！");
-const QString kUpToDate = QStringLiteral("您的程序是最新版本，无需更新！");
-const QString kDownloadTitle = QStringLiteral("更新文件");
-const QString kDownloading = QStringLiteral("正在下载更新程序 ...");
-const QString kFinishTitle = QStringLiteral("更新成功");
-const QString kFinishHint = QStringLiteral("点击完成，退出本程序并启动Velquist.");
-const QString kNext = QStringLiteral("下一步(&N)");
-const QString kClose = QStringLiteral("关闭(C)");
-const QString kFinish = QStringLiteral("完成(&O)");
-const QString kConfirmQuit = QStringLiteral("是否确认退出？");
-const QString kConfirmTitle = QStringLiteral("升级更新");
-const QString kStartEntry = QStringLiteral("开始下载");
-const QString kConnecting = QStringLiteral("连接到升级服务器.");
-const QString kStarted = QStringLiteral("开始下载.");
-const QString kComplete = QStringLiteral("下载完成.");
-const QString kCancelled = QStringLiteral("下载已取消.");
-const QString kUnsafeEntry = QStringLiteral("文件路径无效，已停止更新：");
-const QString kPackageManaged = QStringLiteral("此副本由软件包管理器升级。");
-const QString kNeedsAdministrator = QStringLiteral("请由管理员升级此副本。");
-const QString kNoInstanceMark = QStringLiteral("无法确认没有其他升级程序在运行，现在不能升级。");
-
-QString FailureMessage(qint32 code) {
-    switch (code) {
-        case DownloadControl::kHttpError:
-            return QStringLiteral("不可下载文件");
-        case DownloadControl::kRedirected:
-            return QStringLiteral("重定向");
-        case DownloadControl::kNoBytes:
-            return QStringLiteral("没有字节返回");
-        case DownloadControl::kSaveError:
-            return QStringLiteral("文件保存错误");
-        case DownloadControl::kUnexplained:
-            return QStringLiteral("不明错误");
-        default:
-            return {};
-    }
-}
-}  // namespace text
-
-constexpr double kOuterWidth = 7335;
-constexpr double kOuterHeight = 4800;
-
-// Server text in a tooltip: shown as it is, never as markup.
-QString PlainToolTip(const QString& text) {
-    if (!Qt::mightBeRichText(text)) return text;
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
-}
-
-}  // namespace
 
 UpdateWizard::UpdateWizard(FolderClaim claim, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("updateWizard"));
@@ -96,7 +35,7 @@ UpdateWizard::UpdateWizard(FolderClaim claim, QWidget* parent) : QDialog(parent)
     // An earlier run that was killed while it replaced the files is finished or undone before anything
     // reads the program folder; without the instance mark that run may still be at work.
     if (claim != FolderClaim::None) {
-        const Recovery recovery = RecoverInterruptedUpdate(ProgramFolder());
+        const Recovery recovery = RecoverInterruptedUpdate(velquist::ProgramFolder());
         if (recovery != Recovery::Nothing) qCInfo(lcUpdate) << "earlier run recovered:" << int(recovery);
     }
     setWindowTitle(text::kCaption);
@@ -135,117 +74,6 @@ UpdateWizard::UpdateWizard(FolderClaim claim, QWidget* parent) : QDialog(parent)
 }
 
 UpdateWizard::~UpdateWizard() = default;
-
-void UpdateWizard::createControls() {
-    bannerPicture_ = new QLabel(this);
-    bannerPicture_->setObjectName(QStringLiteral("bannerPicture"));
-    bannerPicture_->setGeometry(velquist::Twips::ToPixels(0, 0, 2040, 3825));
-    bannerPicture_->setBackgroundRole(QPalette::Base);  // the system's window colour, not the dialog face
-    bannerPicture_->setAutoFillBackground(true);
-    bannerPicture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    bannerPicture_->setPixmap(QPixmap(QStringLiteral(":/pictures/update-banner.png")));
-
-    const char* const pageNames[] = {"welcomePage", "checkPage", "downloadPage", "finishPage"};
-    for (int i = kWelcomePage; i <= kFinishPage; ++i) {
-        pages_[i] = new QWidget(this);
-        pages_[i]->setObjectName(QLatin1String(pageNames[i]));
-        pages_[i]->setGeometry(velquist::Twips::ToPixels(2160, 120, 4935, 3615));
-    }
-    QWidget* welcome = pages_[kWelcomePage];
-    addLabel(welcome, QStringLiteral("welcomeTitleLabel"), 240, 360, 3375, 495, text::kWelcomeTitle, true);
-    addLabel(welcome, QStringLiteral("welcomeHintLabel"), 240, 840, 3375, 495, text::kWelcomeHint);
-    QWidget* check = pages_[kCheckPage];
-    addLabel(check, QStringLiteral("checkTitleLabel"), 240, 360, 3375, 375, text::kCheckTitle, true);
-    installedVersionLabel_ = addLabel(check, QStringLiteral("installedVersionLabel"), 240, 840, 4575, 255,
-                                      text::kCurrentVersion + text::kLoading);
-    latestVersionLabel_ = addLabel(check, QStringLiteral("latestVersionLabel"), 240, 1200, 4455, 255,
-                                   text::kLatestVersion + text::kLoading);
-    verdictLabel_ = addLabel(check, QStringLiteral("verdictLabel"), 240, 1680, 4455, 975, QString());
-    QWidget* download = pages_[kDownloadPage];
-    addLabel(download, QStringLiteral("downloadTitleLabel"), 240, 360, 3375, 375, text::kDownloadTitle, true);
-    addLabel(download, QStringLiteral("downloadingLabel"), 240, 960, 2895, 255, text::kDownloading);
-    downloadStatusLabel_ =
-        addLabel(download, QStringLiteral("downloadStatusLabel"), 240, 1560, 2895, 255, QString());
-    QWidget* finish = pages_[kFinishPage];
-    addLabel(finish, QStringLiteral("finishTitleLabel"), 240, 360, 3375, 375, text::kFinishTitle, true);
-    addLabel(finish, QStringLiteral("finishHintLabel"), 240, 840, 4575, 255, text::kFinishHint);
-
-    downloadControl_ = new DownloadControl(download);
-    downloadControl_->setObjectName(QStringLiteral("downloadControl"));
-    downloadControl_->setGeometry(velquist::Twips::ToPixels(240, 1200, 4455, 255));
-    downloadControl_->setFont(QFont(QStringLiteral("宋体"), 9));
-
-    separatorShadow_ = new SeparatorLine(2160, 3840, 7080, QColor(0x80, 0x80, 0x80), this);
-    separatorShadow_->setObjectName(QStringLiteral("separatorShadow"));
-    separatorHighlight_ = new SeparatorLine(2160, 3855, 7080, QColor(0xFF, 0xFF, 0xFF), this);
-    separatorHighlight_->setObjectName(QStringLiteral("separatorHighlight"));
-
-    nextButton_ = addButton(QStringLiteral("nextButton"), text::kNext, 4560);
-    nextButton_->setDefault(true);
-    closeButton_ = addButton(QStringLiteral("closeButton"), text::kClose, 5880);
-    finishButton_ = addButton(QStringLiteral("finishButton"), text::kFinish, 5880);
-    finishButton_->hide();
-}
-
-QLabel* UpdateWizard::addLabel(QWidget* page, const QString& name, double left, double top, double width,
-                               double height, const QString& caption, bool title) {
-    auto* label = new QLabel(caption, page);
-    label->setObjectName(name);
-    label->setGeometry(velquist::Twips::ToPixels(left, top, width, height));
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);  // some labels show the server's text
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    if (title) {
-        QFont font(QStringLiteral("宋体"), 9);
-        font.setBold(true);
-        label->setFont(font);
-    }
-    return label;
-}
-
-QPushButton* UpdateWizard::addButton(const QString& name, const QString& caption, double left) {
-    auto* button = new QPushButton(caption, this);
-    button->setObjectName(name);
-    button->setGeometry(velquist::Twips::ToPixels(left, 3960, 1215, 375));
-    button->setAutoDefault(false);
-    return button;
-}
-
-void UpdateWizard::applyOuterSize() {
-    // The outer size includes the frame, which is only known once the window is shown.
-    const QSize outer = velquist::Twips::SizeToPixels(kOuterWidth, kOuterHeight);
-    const QRect frame = frameGeometry();
-    const QRect client = geometry();
-    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                           frame.right() - client.right(), frame.bottom() - client.bottom());
-    const std::optional<QSize> inner = innerSizeForOuter(outer, margins);
-    if (inner && *inner != size()) setFixedSize(*inner);
-}
-
-void UpdateWizard::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    applyOuterSize();
-    if (!placed_) {
-        placed_ = true;
-        if (QScreen* screen = this->screen()) {
-            const QSize outer = velquist::Twips::SizeToPixels(kOuterWidth, kOuterHeight);
-            const QRect area = screen->availableGeometry();
-            move(area.center().x() - outer.width() / 2, area.center().y() - outer.height() / 2);
-        }
-        QTimer::singleShot(0, this, &UpdateWizard::applyOuterSize);
-    }
-}
-
-void UpdateWizard::moveEvent(QMoveEvent* event) {
-    QDialog::moveEvent(event);
-    // The window manager's frame is known once it has placed (moved) or activated the window.
-    applyOuterSize();
-}
-
-void UpdateWizard::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange) applyOuterSize();
-}
 
 void UpdateWizard::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
@@ -438,7 +266,7 @@ void UpdateWizard::showFinishPage() {
 
 void UpdateWizard::showStatus(const QString& text) {
     downloadStatusLabel_->setText(text);
-    downloadStatusLabel_->setToolTip(PlainToolTip(text));
+    downloadStatusLabel_->setToolTip(text::PlainToolTip(text));
 }
 
 }  // namespace updater

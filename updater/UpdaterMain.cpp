@@ -12,6 +12,7 @@
 #include "Fonts.h"
 #include "InstanceChannel.h"
 #include "LogCategories.h"
+#include "ProgramFolder.h"
 #include "Translations.h"
 #include "UpdateSession.h"
 #include "UpdateTarget.h"
@@ -72,7 +73,7 @@ int updaterMain(int argc, char* argv[]) {
     // One updater per program folder: a later start brings the running one's window to the front and ends
     // before it looks at the staging folder.
     velquist::InstanceChannel channel(QStringLiteral("velquist-update"),
-                                      QString::fromStdString(ProgramFolder()));
+                                      QString::fromStdString(velquist::ProgramFolder()));
     const velquist::InstanceChannel::Claim claim = channel.claimOrHandOver();
     if (claim == velquist::InstanceChannel::Claim::HandedOver ||
         claim == velquist::InstanceChannel::Claim::NoAnswer)

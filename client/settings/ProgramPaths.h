@@ -2,22 +2,10 @@
 #include <string>
 #include <string_view>
 
-#include "ProgramNames.h"
+#include "ProgramFolder.h"
 
-// The program folder and the paths within it that everything else builds on.
+// The client's own files in the program folder (ProgramFolder.h): the skin and the settings.
 namespace velquist {
-
-// The program folder, without a trailing separator. Defaults to the executable's folder; tests point it
-// at a temporary folder with SetProgramFolder.
-const std::string& ProgramFolder();
-void SetProgramFolder(std::string folder);
-
-// ProgramFolder() followed by tail, a literal written with '\\' (or '/') separators as the program's own
-// texts give it ("\\config.ini", "\\Skin\\"); the separators become the system's own.
-std::string ProgramPath(std::string_view tail);
-
-// The client's program file: program folder + separator + ClientExeName().
-std::string ClientExePath();
 
 // program folder + "\\Skin\\" + SkinName + "\\" and + "Skin.ini".
 std::string SkinFolder();

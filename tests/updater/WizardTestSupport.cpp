@@ -13,6 +13,7 @@
 #include "DownloadControl.h"
 #include "HttpText.h"
 #include "MessageBox.h"
+#include "ProgramFolder.h"
 #include "Twips.h"
 #include "UpdateSession.h"
 #include "UpdateTarget.h"
@@ -103,7 +104,7 @@ void WizardFixture::SetUpClass(const QString& clientPrefix) {
     // ends in ".exe" like the real client's, the image name the process list shows.
     clientName_ = clientPrefix + QString::number(QCoreApplication::applicationPid());
     if (QSysInfo::productType() == QLatin1String("windows")) clientName_ += QStringLiteral(".exe");
-    updater::SetClientExeNameForTesting(clientName_.toStdString());
+    velquist::SetClientExeNameForTesting(clientName_.toStdString());
 }
 
 void WizardFixture::SetUpCase(int timeoutMs) {
@@ -113,7 +114,7 @@ void WizardFixture::SetUpCase(int timeoutMs) {
     QVERIFY(Write(Folder() + "/update", "old updater"));
     QVERIFY(Write(Folder() + "/Skin/default/Skin.ini", "old skin"));
     server_ = std::make_unique<TestServer>();
-    updater::SetProgramFolderForTesting(Folder().toStdString());
+    velquist::SetProgramFolder(Folder().toStdString());
     updater::SetPortalBaseForTesting(server_->Base().toStdString());
     updater::HttpText::setTimeoutForTesting(timeoutMs);
     updater::DownloadControl::setTransferTimeoutForTesting(timeoutMs);

@@ -1,13 +1,13 @@
 #include "StagedUpdate.h"
 
 #include "FailureTrace.h"
+#include "UpdateJournal.h"
 #include "platform/durablefiles.h"
 #include "platform/paths.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
-#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -16,9 +16,6 @@ namespace fs = std::filesystem;
 namespace updater {
 
 namespace {
-
-constexpr const char* kJournalName = "journal";
-constexpr const char* kJournalHeader = "velquist-update-journal 1";
 
 fs::path U8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
@@ -101,76 +98,13 @@ std::function<void(int)>& StepHook() {
     return hook;
 }
 
-// The plan of one commit, kept in the staging folder while the commit runs.
-struct Journal {
-    enum class State { Commit, Done, RollBack };
-    State state = State::Commit;
-    std::vector<std::string> folders;  // folders the commit makes, in order
-    struct Entry {
-        bool hadOld = false;  // an installed file was there and is kept in backup/ until the end
-        std::string path;
-    };
-    std::vector<Entry> entries;
-};
-
-const char* StateName(Journal::State state) {
-    switch (state) {
-        case Journal::State::Commit:
-            return "commit";
-        case Journal::State::Done:
-            return "done";
-        case Journal::State::RollBack:
-            return "rollback";
-    }
-    return "";
-}
+using Journal = UpdateJournal;
 
 bool WriteJournal(const fs::path& staging, const Journal& journal) {
-    std::string text = std::string(kJournalHeader) + "\n" + "state " + StateName(journal.state) + "\n";
-    for (const auto& folder : journal.folders) text += "folder " + folder + "\n";
-    for (const auto& entry : journal.entries)
-        text += "entry " + std::string(entry.hadOld ? "1 " : "0 ") + entry.path + "\n";
-    text += "end\n";
+    const std::string text = JournalText(journal);
     // Whole and on the disk, with its name, before anything that depends on it.
     const fs::path path = staging / kJournalName;
     return platform::ReplaceFileDurably(Text(path), text) || Failure("cannot write " + Text(path));
-}
-
-// Parses the journal; false when it is not one written in full by this program.
-bool ReadJournal(const std::string& text, Journal& journal) {
-    std::istringstream in(text);
-    std::string line;
-    if (!std::getline(in, line) || line != kJournalHeader) return false;
-    bool stateSeen = false;
-    bool ended = false;
-    while (std::getline(in, line)) {
-        if (line == "end") {
-            ended = true;
-            break;
-        }
-        if (line == "state commit" || line == "state done" || line == "state rollback") {
-            journal.state = line == "state commit" ? Journal::State::Commit
-                            : line == "state done" ? Journal::State::Done
-                                                   : Journal::State::RollBack;
-            stateSeen = true;
-        } else if (line.rfind("folder ", 0) == 0) {
-            journal.folders.push_back(line.substr(7));
-        } else if (line.rfind("entry 0 ", 0) == 0 || line.rfind("entry 1 ", 0) == 0) {
-            journal.entries.push_back({line[6] == '1', line.substr(8)});
-        } else {
-            return false;
-        }
-    }
-    if (!stateSeen || !ended) return false;
-    // A journal only ever names places inside the program folder; anything else is not ours. (Names that
-    // earlier versions took and the list's rules now refuse stay acceptable here.)
-    for (const auto& folder : journal.folders) {
-        if (!StaysInProgramFolder(folder)) return false;
-    }
-    for (const auto& entry : journal.entries) {
-        if (!StaysInProgramFolder(entry.path)) return false;
-    }
-    return true;
 }
 
 void Step(int& step) {
@@ -286,7 +220,7 @@ Recovery RecoverInterruptedUpdate(const std::string& programFolder) {
     }
     const auto text = platform::ReadFileBytes(Text(journalPath));
     Journal journal;
-    if (!text || !ReadJournal(*text, journal)) return Recovery::Failed;
+    if (!text || !ParseJournal(*text, journal)) return Recovery::Failed;
     int step = 1000;  // recovery is not interrupted by the tests' hook
     const auto saved = std::exchange(StepHook(), nullptr);
     Recovery result = Recovery::Failed;
