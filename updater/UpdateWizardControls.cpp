@@ -1,6 +1,7 @@
 // The update wizard's make-up: its controls, where they stand, and the window's outer size.
 #include "UpdateWizard.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QLabel>
 #include <QPixmap>

@@ -64,6 +64,19 @@ bool ExeName(std::uint32_t pid, std::string& name) {
     return !name.empty();
 }
 
+// The fourth field of /proc/<pid>/stat, after the name in parentheses (which may hold anything).
+std::uint32_t ParentPid(std::uint32_t pid) {
+    const std::optional<std::string> stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return 0;
+    const std::size_t close = stat->rfind(')');
+    if (close == std::string::npos || close + 4 > stat->size()) return 0;
+    const std::size_t start = close + 4;  // ") S "
+    const std::size_t end = stat->find(' ', start);
+    const std::optional<std::int64_t> parent =
+        velquist::ParseInteger(std::string_view(*stat).substr(start, end - start), 0, 0xFFFFFFFF);
+    return parent ? static_cast<std::uint32_t>(*parent) : 0;
+}
+
 long long NowMs() {
     timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -83,6 +96,7 @@ struct ProcessSnapshot::Impl {
             if (ExeName(pid, name)) {
                 entry.pid = pid;
                 entry.exeName = std::move(name);
+                entry.parentPid = ParentPid(pid);
                 return true;
             }
         }

@@ -52,6 +52,7 @@ struct ProcessSnapshot::Impl {
         record.dwSize = sizeof record;
         if (!step(snapshot.get(), &record)) return false;
         entry.pid = record.th32ProcessID;
+        entry.parentPid = record.th32ParentProcessID;
         // The characters before the first zero of the 260-byte field.
         std::size_t length = strnlen(record.szExeFile, sizeof record.szExeFile);
         entry.exeName = win::FromAnsi(std::string_view(record.szExeFile, length));

@@ -76,7 +76,6 @@ private slots:
 private:
     void Serve(const Channel& channel);
 
-    std::unique_ptr<QTemporaryDir> elsewhere_;
     std::unique_ptr<QProcess> client_;
     signer::SecretKey key_ = signer::SecretKey::Generate();
     signer::SecretKey otherKey_ = signer::SecretKey::Generate();
@@ -91,15 +90,16 @@ void UpdaterSignedTest::initTestCase() {
 
 void UpdaterSignedTest::init() {
     SetUpCase(1000);
-    elsewhere_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(elsewhere_->isValid());
-    // The running client: a long-running program under the client's image name.
-    const QString running = elsewhere_->path() + "/" + clientName_;
+    // The running client: a long-running program as the installed client (it carries the same version),
+    // up once it has noted its process id.
+    const QString running = ClientPath();
+    QFile::remove(running);
     QVERIFY(QFile::copy(QStringLiteral(LONG_RUNNING_PROGRAM), running));
     QFile::setPermissions(running, QFile::permissions(running) | QFile::ExeOwner);
     client_ = std::make_unique<QProcess>();
     client_->start(running, {QStringLiteral("60")});
     QVERIFY(client_->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(Folder() + "/client.pid").size() > 0, 10000);
     wizardtest::TakeUpdateLog();
 }
 
@@ -110,7 +110,6 @@ void UpdaterSignedTest::cleanup() {
     }
     client_.reset();
     TearDownCase();
-    elsewhere_.reset();
 }
 
 void UpdaterSignedTest::Serve(const Channel& channel) {

@@ -12,6 +12,7 @@ namespace platform {
 struct ProcessEntry {
     std::uint32_t pid = 0;
     std::string exeName;  // file name of the executable, no folder ("Velquist.exe" / "Velquist")
+    std::uint32_t parentPid = 0;  // the process that started it (0 when unknown)
 };
 
 // A picture of the running processes at one moment (toolhelp on Windows; /proc in ascending pid on
