@@ -206,16 +206,19 @@ void UpdateWizard::showCheckResult() {
     const QString latest = session_->latestVersion();
     if (latest.isEmpty()) {
         latestVersionLabel_->setText(text::kLatestVersion + text::kPoorConnection);
-        return;
-    }
-    latestVersionLabel_->setText(text::kLatestVersion + latest);
-    if (session_->updateOffered()) {
-        verdictLabel_->setText(text::kUpdateOffered);
-        nextButton_->show();
-        nextButton_->setFocus();
     } else {
-        verdictLabel_->setText(text::kUpToDate);
+        latestVersionLabel_->setText(text::kLatestVersion + latest);
+        if (session_->updateOffered()) {
+            verdictLabel_->setText(text::kUpdateOffered);
+            nextButton_->show();
+            nextButton_->setFocus();
+        } else {
+            verdictLabel_->setText(text::kUpToDate);
+        }
     }
+    // What the page says now, in the log of a session that asks for it (debug, off by default).
+    qCDebug(lcUpdate).noquote() << "check result shown:" << latestVersionLabel_->text() << "|"
+                                << verdictLabel_->text();
 }
 
 void UpdateWizard::showFileRequested(const QString& entry) {

@@ -8,7 +8,6 @@
 #include <set>
 
 #include "VersionOrder.h"
-#include "velquist/BuildConfig.h"
 
 namespace updater {
 
@@ -60,7 +59,7 @@ std::string Quoted(const std::string& text) {
 }  // namespace
 
 std::string UpdatePublicKey() {
-    return KeyOverride().empty() ? std::string(velquist::build::kUpdatePublicKey) : KeyOverride();
+    return KeyOverride().empty() ? std::string(BuiltInUpdatePublicKey()) : KeyOverride();
 }
 
 void SetUpdatePublicKeyForTesting(const std::string& publicKey) { KeyOverride() = publicKey; }

@@ -19,9 +19,12 @@ namespace updater {
 inline constexpr const char* kManifestName = "Velquist_ver.manifest";
 inline constexpr const char* kSignatureName = "Velquist_ver.manifest.sig";
 
-// The public key the updater checks against (base64): the build's, or the one tests set. "" = unsigned
+// The public key the updater checks against (base64): the built-in one, or the one tests set. "" = unsigned
 // updates, as before.
 std::string UpdatePublicKey();
+// The key built into the program (base64, "" for none): the build's VELQUIST_UPDATE_PUBLIC_KEY
+// (BuiltInUpdateKey.cpp), or the test key of a test build of the updater.
+const char* BuiltInUpdatePublicKey();
 // Tests sign with keys of their own. Only a key can be set: "" leaves the build's key in force.
 void SetUpdatePublicKeyForTesting(const std::string& publicKey);
 

@@ -50,3 +50,28 @@ winesession_program_folder() {
     mkdir -p "$dir"
     cp -r "$built/." "$dir/"
 }
+
+# The icons that Wine's explorer docks into the tray host $1 for the tray icons of Windows programs (of any
+# program: explorer's own too), one window id a line.
+winesession_docked_icons() {
+    xwininfo -id "$1" -tree 2>/dev/null | awk '/"explorer.exe"/ {print $1}'
+}
+
+# Prints the docked icon in the tray host $1 that shows the picture $2 (the PNG the program gives its tray
+# icon), and fails when none does: each docked icon's pixels are compared with the picture laid over the
+# icon's background (the colour of its top-left pixel), wherever in the icon it is drawn.
+winesession_tray_icon() {
+    local panel=$1 picture=$2 id shot expected w h background found
+    for id in $(winesession_docked_icons "$panel"); do
+        shot="$xsession_tmp/docked-$id.png"
+        expected="$xsession_tmp/docked-$id-expected.png"
+        import -window "$id" "$shot" 2>/dev/null || continue
+        read -r w h < <(identify -format '%w %h\n' "$shot" 2>/dev/null) || continue
+        background=$(convert "$shot" -format '%[pixel:p{0,0}]' info: 2>/dev/null) || continue
+        convert "$picture" -background "$background" -flatten "$expected" 2>/dev/null || continue
+        # The best place of the picture in the icon, and how many pixels differ there.
+        found=$(compare -metric AE -fuzz 6% -subimage-search "$shot" "$expected" null: 2>&1 | awk '{print $1}')
+        [ "$found" = 0 ] && { echo "$id"; return 0; }
+    done
+    return 1
+}

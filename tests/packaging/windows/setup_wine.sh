@@ -17,6 +17,9 @@
 #   setup_wine.sh SETUP FILE_LIST PROGRAM_DIR CHANNEL_DIR OUT_DIR PORTAL_BASE
 # FILE_LIST names the program folder's files the setup carries, and the .sha256 file beside it their
 # checksums as carried (the windows-setup target writes both).
+# With VQ_E2E_SIGNED=1 the setup's update.exe has an update key built in: the channel is signed with the
+# private key file VQ_E2E_SIGNING_KEY by the Windows velquist-sign VQ_E2E_SIGNER, and the installed
+# update.exe must hold the public key in the file VQ_E2E_PUBLIC_KEY, when that is set.
 set -u
 setup=$1 file_list=$2 program_dir=$3 channel_dir=$4 out_dir=$5 portal_base=$6
 here=$(cd "$(dirname "$0")" && pwd)
@@ -258,8 +261,9 @@ echo "-- the client starts from its Start-menu shortcut and shows its tray icon"
 client=$(start_from_menu) || exit 1
 panel=$(xdotool search --classname '^panel$' 2>/dev/null | head -n 1)
 [ -n "$panel" ] || fail "no tray host on the display"
-tray_icon() { xwininfo -id "$panel" -tree 2>/dev/null | grep -q '"explorer.exe"'; }
-wait_until 20 tray_icon || fail "no tray icon in the tray host"
+# The client's icon among those Wine's explorer docks: the one that shows the client's picture.
+tray_icon() { winesession_tray_icon "$panel" "$here/../../../assets/icons/tray-16.png" >/dev/null; }
+wait_until 20 tray_icon || fail "no icon in the tray host shows the client's tray picture"
 # The first run's files: config.ini beside the program, the autostart value, the desktop shortcut.
 wait_until 20 test -f "$inst/config.ini" || fail "the installed client wrote no config.ini"
 wait_until 20 desktop_link >/dev/null || fail "the installed client made no desktop shortcut"
@@ -281,6 +285,18 @@ cp "$program_dir/Skin/default/logo.png" "$chan/$added"
 mapfile -t listed < <(tr -d '\r' <"$chan/Velquist_ver.ini")
 listed+=("$added")
 (IFS=$'\n'; printf '%s' "${listed[*]}" | sed 's/$/\r/' | head -c -1) >"$chan/Velquist_ver.ini"
+if [ "${VQ_E2E_SIGNED:-0}" = 1 ]; then
+    [ -f "${VQ_E2E_SIGNING_KEY:-}" ] ||
+        fail "this setup's updater has an update key: give VELQUIST_DEMO_SIGNING_KEY the matching private key file"
+    [ -f "${VQ_E2E_SIGNER:-}" ] || fail "no velquist-sign at '${VQ_E2E_SIGNER:-}' (the velquist-sign target makes it)"
+    if [ -n "${VQ_E2E_PUBLIC_KEY:-}" ]; then
+        grep -qaF "$(tr -d '\r\n' <"$VQ_E2E_PUBLIC_KEY")" "$inst/update.exe" ||
+            fail "the installed update.exe does not hold the public key of $VQ_E2E_PUBLIC_KEY"
+    fi
+    wine_wait 60 --dll-dir "$inst" "$VQ_E2E_SIGNER" sign --key "$(wine_path "$VQ_E2E_SIGNING_KEY")" \
+        "$(wine_path "$chan")" ||
+        fail "velquist-sign could not sign the channel"
+fi
 user=""
 [ "$(id -u)" = 0 ] && user="user root;"
 sed -e "s|@USER@|$user|" -e "s|@WORK@|$work|g" -e "s|@PORT@|$port|" -e "s|@ROOT@|$chan|" -e "s|@CUT_PORT@|9|" \
@@ -304,6 +320,10 @@ press() {
 }
 press Return
 wait_until 30 grep -q 'Velquist_ver\.ini' "$work/nginx-access.log" || fail "the updater did not ask for the version list"
+if [ "${VQ_E2E_SIGNED:-0}" = 1 ]; then
+    wait_until 30 grep -q 'GET /soft/Velquist/Velquist_ver\.manifest\.sig[? ].* 200 ' "$work/nginx-access.log" ||
+        fail "the updater did not ask for the channel's signature"
+fi
 sleep 2
 press Return
 wait_until 20 eval '! running "$client"' || fail "the updater did not stop the installed client"

@@ -23,10 +23,17 @@ dir="$xsession_tmp/会员 客户端"
 winesession_program_folder "$built" "$dir"
 exe=$(wine_path "$dir/Velquist.exe")
 skin="$dir/Skin/default"
+# The picture of the client's tray icon.
+tray_picture="$here/../../../assets/icons/tray-16.png"
 skin_file() { echo "$skin/$(grep -i "^$1=" "$skin/Skin.ini" | cut -d= -f2 | tr -d '\r')"; }
 
 read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}')
-panel=$(xdotool search --classname '^panel$' 2>/dev/null | head -n 1)
+panel=""
+for _ in $(seq 100); do
+    panel=$(xdotool search --classname '^panel$' 2>/dev/null | head -n 1)
+    [ -n "$panel" ] && break
+    sleep 0.2
+done
 [ -n "$panel" ] || fail "no tray host on the display"
 read -r _ panel_top _ _ <<<"$(xsession_geometry "$panel")"
 
@@ -134,15 +141,16 @@ popup_visible() { xwininfo -id "$popup" 2>/dev/null | grep -q 'IsViewable'; }
 for _ in $(seq 50); do popup_visible || break; sleep 0.1; done
 popup_visible && fail "a click on the pop-up's close picture left it open"
 
-echo "-- the tray icon is in the tray host and a right click opens the menu"
+echo "-- the client's tray icon is in the tray host and a right click opens the menu"
+# Wine's explorer docks the icons of every Windows program (its own among them): the client's is the one
+# that shows the client's picture.
 icon=""
 for _ in $(seq 100); do
-    # Wine's explorer docks the icons of Windows programs.
-    icon=$(xwininfo -id "$panel" -tree 2>/dev/null | awk '/"explorer.exe"/ {print $1; exit}')
-    [ -n "$icon" ] && break
+    icon=$(winesession_tray_icon "$panel" "$tray_picture") && break
     sleep 0.2
 done
-[ -n "$icon" ] || fail "no tray icon in the tray host"
+[ -n "$icon" ] ||
+    fail "no icon in the tray host shows $(basename "$tray_picture"); docked: $(winesession_docked_icons "$panel" | xargs)"
 read -r ix iy iw ih <<<"$(xsession_geometry "$icon")"
 before=$(client_windows | wc -l)
 menu_open() { (($(client_windows | wc -l) > before)); }
@@ -224,6 +232,6 @@ xsession_wait_exit "$client" 30 || fail "exit chosen in the quit dialog did not 
 ((xsession_exit_code == 0)) || fail "the client ended with $xsession_exit_code"
 printf '[Config]\r\nCloseType=1\r\n' | cmp -s - "$dir/config.ini" ||
     fail "config.ini after 'exit' was remembered: $(od -c "$dir/config.ini" 2>&1)"
-for _ in $(seq 50); do xwininfo -id "$panel" -tree 2>/dev/null | grep -q '"explorer.exe"' || break; sleep 0.1; done
-xwininfo -id "$panel" -tree 2>/dev/null | grep -q '"explorer.exe"' && fail "the tray icon stayed in the tray host"
+for _ in $(seq 50); do winesession_tray_icon "$panel" "$tray_picture" >/dev/null || break; sleep 0.1; done
+winesession_tray_icon "$panel" "$tray_picture" >/dev/null && fail "the client's tray icon stayed in the tray host"
 echo "client under Wine e2e: all passed"

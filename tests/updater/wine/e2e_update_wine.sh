@@ -11,6 +11,11 @@
 #   e2e_update_wine.sh PROGRAM_DIR CHANNEL_DIR OUT_DIR PORTAL_BASE SCENARIO
 # PROGRAM_DIR is the Windows program folder of the build, CHANNEL_DIR its demo update channel; OUT_DIR keeps
 # the logs and screenshots of the last run (and the compiled locale, from one run to the next).
+# With VQ_E2E_SIGNED=1 the program folder's update.exe has an update key built in: VQ_E2E_SIGNING_KEY names
+# the matching private key file and VQ_E2E_SIGNER the Windows velquist-sign, which signs every channel the
+# scenarios serve (in the test's prefix); VQ_E2E_PUBLIC_KEY, when set, names the file of the public key that
+# was built in. The failures then include an unsigned channel and a file changed after signing, both
+# refused.
 set -u
 program_dir=$1 channel_dir=$2 out_dir=$3 portal_base=$4 scenario=$5
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,6 +33,15 @@ command -v compare >/dev/null || fail "compare is missing: install the Debian pa
 [ -f "$program_dir/Velquist.exe" ] || fail "no Velquist.exe in $program_dir"
 [ -f "$channel_dir/Velquist_ver.ini" ] ||
     fail "no demo channel at $channel_dir (the update_channel target makes it)"
+signed=${VQ_E2E_SIGNED:-0}
+signing_key=${VQ_E2E_SIGNING_KEY:-}
+signer=${VQ_E2E_SIGNER:-}
+if ((signed)); then
+    [ -n "$signing_key" ] ||
+        fail "this build has an update key: give VELQUIST_DEMO_SIGNING_KEY the matching private key file"
+    [ -f "$signing_key" ] || fail "no signing key at $signing_key"
+    [ -f "$signer" ] || fail "no velquist-sign at $signer (the velquist-sign target makes it)"
+fi
 port=${portal_base##*:}
 port=${port%%/*}
 portal_host=${portal_base#*://}
@@ -71,7 +85,15 @@ tree_listing() {
         find . -mindepth 1 ! -type f ! -type d -printf 'other %p\n') | sort
 }
 
-# The version list: its lines joined with CR LF, none after the last.
+# Signs the channel as it is now, when the updater takes signed channels alone.
+sign_channel() {
+    ((signed)) || return 0
+    wine_run --dll-dir "$program_dir" "$signer" sign --key "$(wine_path "$signing_key")" "$(wine_path "$chan")" \
+        </dev/null >>"$logs/sign.log" 2>&1 ||
+        { cat "$logs/sign.log" >&2; fail "velquist-sign could not sign the channel"; }
+}
+
+# The version list: its lines joined with CR LF, none after the last; then signed.
 write_list() {
     local first=1 line
     for line in "$@"; do
@@ -79,6 +101,7 @@ write_list() {
         printf '%s' "$line"
         first=0
     done >"$chan/Velquist_ver.ini"
+    sign_channel
 }
 
 # The requests nginx has answered since the last updater started, as "status path" (the list's query
@@ -117,12 +140,15 @@ start_client() {
     sleep 2
 }
 
-# Starts the updater and waits for its window. Its log lines ("velquist.update: ...") go to $logs/$1.log.
+# Starts the updater and waits for its window. Its log lines ("velquist.update: ...") go to $logs/$1.log;
+# with a second argument "shown", so do the texts of the check's page once the check has ended.
 start_updater() {
     updater_log="$logs/$1.log"
     served_mark=$(cat "$work/nginx-access.log" 2>/dev/null | wc -l)
+    local rules="velquist.update.info=true"
+    [ "${2:-}" = shown ] && rules="$rules;velquist.update.debug=true"
     # Wine keeps QT_ variables from Windows programs unless they come with a WINE prefix.
-    WINEQT_ASSUME_STDERR_HAS_CONSOLE=1 WINEQT_LOGGING_RULES="velquist.update.info=true" \
+    WINEQT_ASSUME_STDERR_HAS_CONSOLE=1 WINEQT_LOGGING_RULES="$rules" \
         wine_run "$prog/update.exe" >"$updater_log" 2>&1 </dev/null &
     updater_runner=$!
     xsession_track "$updater_runner"
@@ -154,6 +180,13 @@ kill_updater() {
 
 updater_said() { grep -aq "^velquist.update: $1" "$updater_log"; }
 
+# The check's page as the updater logged it (start_updater NAME shown): "<latest version line> | <verdict>".
+# Wine's programs write their messages in the ANSI code page (936).
+shown_check() {
+    iconv -f GB18030 -t UTF-8 "$updater_log" 2>/dev/null | tr -d '\r' |
+        sed -n 's/^velquist\.update: check result shown: //p' | tail -n 1
+}
+
 # --- the channel and its server
 
 # The demo channel as the build made it: a version list naming Windows files, each at hand.
@@ -169,10 +202,20 @@ done
 head -c 2 "$channel_dir/Velquist.exe" | grep -q MZ || fail "the demo channel's Velquist.exe is no Windows program"
 cp -r "$channel_dir/." "$chan/"
 echo "installed $installed_version, channel $channel_version"
+if ((signed)) && [ -n "${VQ_E2E_PUBLIC_KEY:-}" ]; then
+    # The key pair is one, and the updater under test has its public key built in.
+    public=$(tr -d '\r\n' <"$VQ_E2E_PUBLIC_KEY")
+    said=$(wine_run --dll-dir "$program_dir" "$signer" public-key "$(wine_path "$signing_key")" </dev/null 2>&1 |
+        tr -d '\r')
+    [ "$said" = "$public" ] || fail "velquist-sign gives the key file's public key as '$said', not '$public'"
+    grep -qaF "$public" "$prog/update.exe" || fail "update.exe does not hold the public key $public"
+fi
 
 head -c $((256 * 1024)) /dev/urandom >"$work/cut.bin"
 cut_port=9  # a closed port unless the cut server runs
 if [ "$scenario" = failures ]; then
+    # Whole in the channel, for its manifest; nginx serves it cut short all the same.
+    cp "$work/cut.bin" "$chan/cut.bin"
     python3 "$here/cut_body_server.py" "$work/cut.port" "$work/cut.bin" 280 >"$logs/cut-server.log" 2>&1 &
     xsession_track $!
     wait_until 20 test -s "$work/cut.port" || fail "the cut-body server did not start"
@@ -273,8 +316,15 @@ scenario_failures() {
 
     echo "-- a channel of the installed version: nothing offered, nothing fetched, the client left running"
     write_list "$installed_version" Velquist.exe
-    start_updater up-to-date
+    start_updater up-to-date shown
     run_check
+    wait_until 10 eval '[ -n "$(shown_check)" ]' ||
+        { cat "$updater_log" >&2; fail "the check's page was not logged"; }
+    [ "$(shown_check)" = "最新程序版本：$installed_version | 您的程序是最新版本，无需更新！" ] ||
+        { cat "$updater_log" >&2; fail "the check's page does not say up to date: $(shown_check)"; }
+    if ((signed)); then
+        was_served 200 Velquist_ver.manifest.sig || fail "the keyed updater did not ask for the signature"
+    fi
     press Return  # Next stays hidden: nothing happens
     sleep 2
     shot up-to-date.png
@@ -283,7 +333,7 @@ scenario_failures() {
     [ -e "$staging" ] && fail "a staging folder although nothing was offered"
     kill_updater
 
-    echo "-- a body cut short after a complete first file: the client is stopped, nothing is replaced"
+    echo "-- a body cut short after a complete first file: nothing is replaced"
     write_list "$channel_version" Velquist.exe cut.bin
     start_updater cut
     run_check
@@ -292,15 +342,23 @@ scenario_failures() {
         { cat "$updater_log" >&2; fail "the cut body was not reported as a failed download"; }
     wait_until 10 eval '[ ! -e "$staging" ]' || fail "the staging folder stayed after the cut body"
     was_served 200 Velquist.exe || fail "the first file was not fetched before the cut one"
-    wait_until 10 eval '! kill -0 "$client_pid" 2>/dev/null' ||
-        fail "the client was not stopped for the download"
+    if ((signed)); then
+        # Signed, the client is stopped only once every file has arrived and proved to be the signed one.
+        kill -0 "$client_pid" 2>/dev/null || fail "the client was stopped although a download failed"
+    else
+        wait_until 10 eval '! kill -0 "$client_pid" 2>/dev/null' ||
+            fail "the client was not stopped for the download"
+    fi
     sleep 1
     shot cut-body.png
     same_tree || fail "a cut body changed the program folder"
     kill_updater
 
     echo "-- a missing second file: nothing is replaced"
+    # (Signed for as it was when the channel was signed.)
+    printf 'not published' >"$chan/missing.bin"
     write_list "$channel_version" Velquist.exe missing.bin
+    rm "$chan/missing.bin"
     start_updater missing
     run_check
     press Return
@@ -312,6 +370,44 @@ scenario_failures() {
     shot missing-file.png
     same_tree || fail "a missing file changed the program folder"
     kill_updater
+
+    if ((signed)); then
+        echo "-- signed: an unsigned channel is refused, and shown as no answer rather than up to date"
+        write_list "$channel_version" Velquist.exe
+        rm "$chan/Velquist_ver.manifest" "$chan/Velquist_ver.manifest.sig"
+        start_updater unsigned shown
+        run_check
+        wait_until 10 eval '[ -n "$(shown_check)" ]' ||
+            { cat "$updater_log" >&2; fail "the check's page was not logged"; }
+        [[ "$(shown_check)" == "最新程序版本：网络连接不畅，请稍候 |"* ]] ||
+            { cat "$updater_log" >&2; fail "an unsigned channel was shown as: $(shown_check)"; }
+        updater_said 'version list refused: Velquist_ver.manifest is missing' ||
+            { cat "$updater_log" >&2; fail "the unsigned channel was not refused for its missing manifest"; }
+        press Return
+        sleep 1
+        was_served 200 Velquist.exe && fail "a file was fetched from an unsigned channel"
+        [ -e "$staging" ] && fail "a staging folder for an unsigned channel"
+        same_tree || fail "an unsigned channel changed the program folder"
+        kill_updater
+
+        echo "-- signed: a file changed after signing is refused, nothing is replaced"
+        write_list "$channel_version" Velquist.exe
+        # Of the signed size, so that the download ends and its checksum is what refuses it.
+        local size
+        size=$(stat -c %s "$chan/Velquist.exe")
+        printf 'changed after signing' | dd of="$chan/Velquist.exe" bs=1 seek=$((size - 21)) conv=notrunc 2>/dev/null
+        start_updater forged
+        run_check
+        press Return
+        wait_until 60 updater_said 'downloaded file refused: the downloaded "Velquist.exe" has SHA-256' ||
+            { cat "$updater_log" >&2; fail "the file changed after signing was not refused"; }
+        wait_until 10 eval '[ ! -e "$staging" ]' || fail "the staging folder stayed after the refused file"
+        kill -0 "$client_pid" 2>/dev/null || fail "the client was stopped for a refused file"
+        sleep 1
+        shot signed-refused.png
+        same_tree || fail "a file changed after signing changed the program folder"
+        kill_updater
+    fi
 
     echo "-- an updater killed during its download: the next start clears what it left"
     head -c $((8 * 1024 * 1024)) /dev/urandom >"$chan/big.bin"
@@ -393,11 +489,19 @@ print((struct.pack("<4I", 0x46, 1, 3, len(p)) + p + bytes(16)).hex())' "$proxy")
         grep -qxF "GET $portal/soft/Velquist/$entry" "$logs/proxy.log" ||
             { cat "$logs/proxy.log" >&2; fail "the proxy did not carry $entry"; }
     done
-    local carried
+    local carried expected=${#demo_list[@]} name
+    if ((signed)); then
+        # And the manifest and its signature, fetched like the list.
+        for name in Velquist_ver.manifest Velquist_ver.manifest.sig; do
+            grep -qx "GET $portal/soft/Velquist/$name?rNum=[0-9]*" "$logs/proxy.log" ||
+                { cat "$logs/proxy.log" >&2; fail "the proxy did not carry $name"; }
+        done
+        expected=$((expected + 2))
+    fi
     carried=$(grep -c . "$logs/proxy.log")
-    [ "$carried" = "${#demo_list[@]}" ] ||
-        { cat "$logs/proxy.log" >&2; fail "the proxy carried $carried requests"; }
-    echo "PASS: the proxy of Internet Settings carried the version list and $((carried - 1)) files"
+    [ "$carried" = "$expected" ] ||
+        { cat "$logs/proxy.log" >&2; fail "the proxy carried $carried requests, not $expected"; }
+    echo "PASS: the proxy of Internet Settings carried all $carried requests"
 }
 
 "scenario_$scenario"
