@@ -60,11 +60,14 @@ echo "-- the package: made by cpack from this build"
 rm -rf "$out/cpack"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out/cpack" >"$out/cpack.log" 2>&1 ||
     { cat "$out/cpack.log" >&2; fail "cpack could not make the package"; }
-debs=("$out"/cpack/velquist_*_amd64.deb)
+debs=("$out"/cpack/velquist_*.deb)
 ((${#debs[@]} == 1)) && [ -f "${debs[0]}" ] || fail "cpack made no velquist_<version>_amd64.deb: $(ls "$out/cpack")"
 deb=${debs[0]}
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-[ "$(basename "$deb")" = "velquist_${version}_amd64.deb" ] || fail "$(basename "$deb") is not velquist_${version}_amd64.deb"
+# A package of the stand-in test build says so.
+name="velquist_${version}_amd64"
+[ "$(sed -n 's/^VELQUIST_PAGE_ENGINE:STRING=//p' "$build/CMakeCache.txt")" = standin ] && name+=-standin
+[ "$(basename "$deb")" = "$name.deb" ] || fail "$(basename "$deb") is not $name.deb"
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package) $(field Version) $(field Architecture)" = "velquist $version amd64" ] ||
     fail "control: $(field Package) $(field Version) $(field Architecture)"

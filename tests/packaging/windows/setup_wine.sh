@@ -35,6 +35,12 @@ checksums="${file_list%.txt}.sha256"
 [ -f "$channel_dir/Velquist_ver.ini" ] || fail "no demo channel at $channel_dir (the update_channel target makes it)"
 version=$(basename "$setup" | sed -nE 's/^Velquist-Setup-([0-9]+\.[0-9]+\.[0-9]+\.[0-9]+)(-standin)?\.exe$/\1/p')
 [ -n "$version" ] || fail "the setup's name $(basename "$setup") carries no version"
+# The setup of a stand-in test build says so in its name, and only that one.
+case ${VQ_PAGE_ENGINE:-} in
+    standin) [[ $setup == *-standin.exe ]] || fail "the stand-in build's setup $(basename "$setup") does not say standin" ;;
+    webengine) [[ $setup != *-standin.exe ]] || fail "the setup $(basename "$setup") of a shipped build says standin" ;;
+    *) fail "VQ_PAGE_ENGINE is '${VQ_PAGE_ENGINE:-}', not the build's page engine (the test's CMakeLists sets it)" ;;
+esac
 port=${portal_base##*:}
 port=${port%%/*}
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
