@@ -1,7 +1,9 @@
 # The Debian package of a Linux build, made by `cpack -G DEB` in the build folder (a Release build is what
 # ships): the program folder under /opt/velquist as the build lays it out, the menu entry and the hicolor
 # icons under /usr/share, the copyright and changelog under /usr/share/doc/velquist. Dependencies come from
-# dpkg-shlibdeps, plus what it cannot see.
+# dpkg-shlibdeps, plus what it cannot see. Its file is velquist_<version>_<architecture>.deb, and
+# velquist_<version>_<architecture>-standin.deb for a test build whose page area is the stand-in, which is
+# never shipped.
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT VELQUIST_GUI)
     return()
 endif()
@@ -69,6 +71,17 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL Unspecified deb)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+if(VELQUIST_PAGE_ENGINE STREQUAL "standin")
+    # The name says what the package is, as the Windows setup's does (cmake/WindowsSetup.cmake); the
+    # package itself stays velquist, so that it replaces and is replaced like any other.
+    execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE vq_deb_architecture
+                    OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE vq_status ERROR_QUIET)
+    if(NOT vq_status EQUAL 0 OR vq_deb_architecture STREQUAL "")
+        # No dpkg, so no package either (dpkg-shlibdeps is part of its making).
+        set(vq_deb_architecture "${CMAKE_SYSTEM_PROCESSOR}")
+    endif()
+    set(CPACK_DEBIAN_FILE_NAME "velquist_${PROJECT_VERSION}_${vq_deb_architecture}-standin.deb")
+endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELQUIST_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

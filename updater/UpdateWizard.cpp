@@ -270,6 +270,8 @@ void UpdateWizard::showFinishPage() {
 void UpdateWizard::showStatus(const QString& text) {
     downloadStatusLabel_->setText(text);
     downloadStatusLabel_->setToolTip(text::PlainToolTip(text));
+    // Each status line shown, for whoever turns the category's debug messages on (the end-to-end tests).
+    qCDebug(lcUpdate).noquote() << "status:" << text;
 }
 
 }  // namespace updater

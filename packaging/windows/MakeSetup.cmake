@@ -16,6 +16,12 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(setup_dir "${CMAKE_CURRENT_LIST_DIR}")
+# A setup of the stand-in test build is never shipped, and its name says so (cmake/WindowsSetup.cmake
+# gives it -standin), whoever asks for it.
+get_filename_component(outfile_name "${OUTFILE}" NAME)
+if(STANDIN AND NOT outfile_name MATCHES "standin")
+    message(FATAL_ERROR "${outfile_name}: a setup of the stand-in test build carries standin in its name")
+endif()
 string(REPLACE "|" ";" RUNTIME_DLLS "${RUNTIME_DLLS}")
 
 if(WINDEPLOYQT)

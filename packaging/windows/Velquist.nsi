@@ -27,6 +27,9 @@ SetCompressor /SOLID lzma
 !define VQ_LINK "Orrinda.lnk"
 !define VQ_CLIENT "Velquist.exe"
 !define VQ_UNINSTALLER "uninstall.exe"
+; Beside the uninstaller, what it needs to know of the install: whether a setup made the folder. It stays
+; with the folder, so an install over an install keeps it, whichever install the uninstall entry names.
+!define VQ_INSTALL_RECORD "uninstall.ini"
 ; Where Qt keeps the client's data: %APPDATA% and %LOCALAPPDATA% + organization\application
 ; (client/startup/ClientMain.cpp).
 !define VQ_DATA_FOLDER "Orrinda\Velquist"
@@ -66,8 +69,8 @@ VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileDescription" "${VQ_SETUP_DESCRIPT
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileVersion" "${VQ_VERSION}"
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "ProductVersion" "${VQ_VERSION}"
 
-; 1 when the install folder is the setup's own (it was missing or empty when first installed into), so that
-; the uninstaller may remove it whole, whatever updates added to it; otherwise only what was installed goes.
+; 1 when the install folder is the setup's own (a setup made it), so that the uninstaller may remove it whole,
+; whatever updates added to it; otherwise only what was installed goes and the folder stays.
 Var OwnsFolder
 Var RemoveSettings
 
@@ -100,22 +103,29 @@ FunctionEnd
 Section
     Call StopPrograms
 
-    ReadRegStr $0 HKCU "${VQ_KEY}" "InstallLocation"
-    ${If} $0 == $INSTDIR
-        ReadRegDWORD $OwnsFolder HKCU "${VQ_KEY}" "VelquistOwnsFolder"
+    ; The folder is the setup's own when this setup makes it, or when the install this one goes over says a
+    ; setup made it. A folder that was there before, even empty, is the user's: it is never removed.
+    ${If} ${FileExists} "$INSTDIR\${VQ_INSTALL_RECORD}"
+        ReadINIStr $OwnsFolder "$INSTDIR\${VQ_INSTALL_RECORD}" "Velquist" "CreatedFolder"
     ${Else}
         ${DirState} "$INSTDIR" $0
-        ${If} $0 == 1
-            StrCpy $OwnsFolder 0
-        ${Else}
+        ${If} $0 == -1
             StrCpy $OwnsFolder 1
+        ${Else}
+            StrCpy $OwnsFolder 0
         ${EndIf}
+    ${EndIf}
+    ${If} $OwnsFolder != 1
+        StrCpy $OwnsFolder 0
     ${EndIf}
 
     ; What an interrupted update left would be finished over the files installed now at the updater's next
     ; start; the installed files are complete without it. config.ini is not in the setup: the settings stay.
     RMDir /r "$INSTDIR\.update-staging"
     ClearErrors
+    ; Recorded before the files go in, so that an install that stops halfway still knows whose folder it is.
+    CreateDirectory "$INSTDIR"
+    WriteINIStr "$INSTDIR\${VQ_INSTALL_RECORD}" "Velquist" "CreatedFolder" $OwnsFolder
     !include "${VQ_FILES}"
     SetOutPath "$INSTDIR"
     WriteUninstaller "$INSTDIR\${VQ_UNINSTALLER}"
@@ -137,7 +147,6 @@ Section
     WriteRegStr HKCU "${VQ_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegDWORD HKCU "${VQ_KEY}" "NoModify" 1
     WriteRegDWORD HKCU "${VQ_KEY}" "NoRepair" 1
-    WriteRegDWORD HKCU "${VQ_KEY}" "VelquistOwnsFolder" $OwnsFolder
     ${GetSize} "$INSTDIR" "/S=0K /G=1" $0 $1 $2
     WriteRegDWORD HKCU "${VQ_KEY}" "EstimatedSize" $0
 SectionEnd
@@ -262,22 +271,18 @@ Section Uninstall
     !insertmacro VQ_REMOVE_LINK "$STARTMENU\${VQ_LINK}"
     !insertmacro VQ_REMOVE_LINK "$DESKTOP\${VQ_LINK}"
 
-    ReadRegStr $0 HKCU "${VQ_KEY}" "InstallLocation"
-    StrCpy $OwnsFolder 0
-    ${If} $0 == $INSTDIR
-        ReadRegDWORD $OwnsFolder HKCU "${VQ_KEY}" "VelquistOwnsFolder"
-    ${EndIf}
+    ReadINIStr $OwnsFolder "$INSTDIR\${VQ_INSTALL_RECORD}" "Velquist" "CreatedFolder"
     !include "${VQ_UNFILES}"
     ; The program folder's config.ini is the program's settings in a per-user install: it goes with it.
     Delete "$INSTDIR\config.ini"
     RMDir /r "$INSTDIR\.update-staging"
     Delete "$INSTDIR\${VQ_UNINSTALLER}"
+    Delete "$INSTDIR\${VQ_INSTALL_RECORD}"
     ${If} $OwnsFolder == 1
         RMDir /r "$INSTDIR"
-    ${Else}
-        RMDir "$INSTDIR"
     ${EndIf}
-    ${If} ${FileExists} "$INSTDIR\*.*"
+    ${DirState} "$INSTDIR" $0
+    ${If} $0 == 1
         DetailPrint "$(FolderKept)$INSTDIR"
     ${EndIf}
     ; The default folder's parent, when nothing else is in it.
@@ -285,10 +290,14 @@ Section Uninstall
     ${If} $0 == "$LOCALAPPDATA\Programs"
         RMDir "$0"
     ${EndIf}
-    DeleteRegKey HKCU "${VQ_KEY}"
-    ; A user's first per-user install makes the key of the uninstall entries.
-    ${GetParent} "${VQ_KEY}" $0
-    DeleteRegKey /ifempty HKCU "$0"
+    ; The entry is this install's only while it names this folder: an install elsewhere since has taken it.
+    ReadRegStr $0 HKCU "${VQ_KEY}" "InstallLocation"
+    ${If} $0 == $INSTDIR
+        DeleteRegKey HKCU "${VQ_KEY}"
+        ; A user's first per-user install makes the key of the uninstall entries.
+        ${GetParent} "${VQ_KEY}" $0
+        DeleteRegKey /ifempty HKCU "$0"
+    ${EndIf}
 
     ; The page engine's cache is no one's settings.
     RMDir /r "$LOCALAPPDATA\${VQ_DATA_FOLDER}\cache"

@@ -60,11 +60,14 @@ echo "-- the package: made by cpack from this build"
 rm -rf "$out/cpack"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out/cpack" >"$out/cpack.log" 2>&1 ||
     { cat "$out/cpack.log" >&2; fail "cpack could not make the package"; }
-debs=("$out"/cpack/velquist_*_amd64.deb)
+debs=("$out"/cpack/velquist_*.deb)
 ((${#debs[@]} == 1)) && [ -f "${debs[0]}" ] || fail "cpack made no velquist_<version>_amd64.deb: $(ls "$out/cpack")"
 deb=${debs[0]}
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-[ "$(basename "$deb")" = "velquist_${version}_amd64.deb" ] || fail "$(basename "$deb") is not velquist_${version}_amd64.deb"
+# A package of the stand-in test build says so.
+name="velquist_${version}_amd64"
+[ "$(sed -n 's/^VELQUIST_PAGE_ENGINE:STRING=//p' "$build/CMakeCache.txt")" = standin ] && name+=-standin
+[ "$(basename "$deb")" = "$name.deb" ] || fail "$(basename "$deb") is not $name.deb"
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package) $(field Version) $(field Architecture)" = "velquist $version amd64" ] ||
     fail "control: $(field Package) $(field Version) $(field Architecture)"
@@ -161,14 +164,24 @@ import -window root "$out/linux-installed.png" 2>/dev/null || echo "note: no scr
 
 echo "-- the user's updater leaves the package's folder to the package manager: nothing stopped or changed"
 opt_before=$(find "$prefix" -printf '%P %s %T@\n' | sort)
+list_request='^GET /soft/Velquist/Velquist_ver\.ini(\?[^ ]*)? 200$'
+lists_before=$(grep -cE "$list_request" "$work/portal.log")
+# The updater's debug messages name each status line it shows.
 setpriv --reuid="$user" --regid="$user" --init-groups env -i PATH=/usr/bin:/bin HOME="$home" USER="$user" \
     LOGNAME="$user" XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$DISPLAY" LANG=C.UTF-8 \
-    "$prefix/update" >"$work/update-user.log" 2>&1 &
+    QT_LOGGING_RULES="velquist.update.debug=true" "$prefix/update" >"$work/update-user.log" 2>&1 &
 updater_pid=$!
 client_pids+=("$updater_pid")
 xsession_accept_update 3 >/dev/null || fail "the user's updater did not open"
 sleep 2
 import -window root "$out/update-package-managed.png" 2>/dev/null || echo "note: no screenshot" >&2
+# It got as far as the update: the portal served it the version list, and what it shows is the refusal
+# of a package install (a failed check, or another refusal, shows something else).
+(($(grep -cE "$list_request" "$work/portal.log") > lists_before)) ||
+    fail "the portal served the user's updater no version list (portal log: $(tail -n 5 "$work/portal.log"))"
+status=$(sed -n 's/^velquist\.update: status: //p' "$work/update-user.log" | tail -n 1)
+[ "$status" = "此副本由软件包管理器升级。" ] ||
+    { cat "$work/update-user.log" >&2; fail "the user's updater shows '$status', not that the package manager updates this copy"; }
 kill -0 "${client_pids[0]}" 2>/dev/null || fail "the user's updater stopped the client of a package install"
 kill -0 "$updater_pid" 2>/dev/null || fail "the user's updater ended instead of saying why it cannot update"
 [ "$(find "$prefix" -printf '%P %s %T@\n' | sort)" = "$opt_before" ] || fail "the user's updater changed $prefix"

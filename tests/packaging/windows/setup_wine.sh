@@ -11,7 +11,10 @@
 #      entry of this install and keeps another install's autostart value and the per-user settings;
 #   6. an install through the setup's pages, then an uninstall through its pages whose question removes the
 #      per-user settings and which keeps another install's shortcuts: the prefix is as before;
-#   7. in a folder the user chose that holds a file of theirs, the uninstaller removes its own files alone.
+#   7. in a folder the user chose that holds a file of theirs, the uninstaller removes its own files alone;
+#   8. two installs in two folders, one of them a folder the user made empty for it and put a file into
+#      later: its uninstall keeps that folder and file and the other install's uninstall entry, and the
+#      other, installed over since, still removes its own folder whole.
 # Screenshots (the installed client, the setup's finish page, the uninstaller's question) and logs go to
 # OUT_DIR.
 #   setup_wine.sh SETUP FILE_LIST PROGRAM_DIR CHANNEL_DIR OUT_DIR PORTAL_BASE
@@ -38,6 +41,12 @@ checksums="${file_list%.txt}.sha256"
 [ -f "$channel_dir/Velquist_ver.ini" ] || fail "no demo channel at $channel_dir (the update_channel target makes it)"
 version=$(basename "$setup" | sed -nE 's/^Velquist-Setup-([0-9]+\.[0-9]+\.[0-9]+\.[0-9]+)(-standin)?\.exe$/\1/p')
 [ -n "$version" ] || fail "the setup's name $(basename "$setup") carries no version"
+# The setup of a stand-in test build says so in its name, and only that one.
+case ${VQ_PAGE_ENGINE:-} in
+    standin) [[ $setup == *-standin.exe ]] || fail "the stand-in build's setup $(basename "$setup") does not say standin" ;;
+    webengine) [[ $setup != *-standin.exe ]] || fail "the setup $(basename "$setup") of a shipped build says standin" ;;
+    *) fail "VQ_PAGE_ENGINE is '${VQ_PAGE_ENGINE:-}', not the build's page engine (the test's CMakeLists sets it)" ;;
+esac
 port=${portal_base##*:}
 port=${port%%/*}
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
@@ -209,9 +218,10 @@ compare_snapshot() {
 # The files under $1 as relative paths, sorted.
 files_under() { (cd "$1" && find . -type f -printf '%P\n' | sort); }
 
-# The installed program folder holds the setup's files, each as the setup carries it, and $1 besides.
+# The installed program folder holds the setup's files, each as the setup carries it, the uninstaller and
+# its record of the install, and $1 besides.
 check_installed_files() {
-    (sort "$file_list"; printf '%s\n' uninstall.exe "$@") | sort >"$work/expected-files.txt"
+    (sort "$file_list"; printf '%s\n' uninstall.exe uninstall.ini "$@") | sort >"$work/expected-files.txt"
     files_under "$inst" | diff "$work/expected-files.txt" - >&2 ||
         fail "the install folder does not hold the setup's files (< expected, > found)"
     (cd "$inst" && sha256sum --quiet -c "$checksums" >&2) || fail "installed files differ from the setup's"
@@ -443,4 +453,33 @@ wait_until 120 eval '! uninstaller_running' || fail "the uninstaller did not end
     fail "the uninstall left more or less than the user's file: $(cd "$mine" && find . -mindepth 1)"
 [ -z "$(reg_value "$key" InstallLocation)" ] || fail "the uninstall entry of $mine is left"
 compare_snapshot "$work/before.txt" - "after the uninstall from $mine"
-echo "PASS: installed, started, updated, installed over, uninstalled three ways; nothing left"
+echo "-- two installs in two folders: each uninstall takes its own files and entry alone"
+# One in the default folder, which the setup makes, with a file an update added; one in a folder the user
+# made for it, empty at the install, where they put a file of theirs afterwards; then an install over the
+# first, which takes the uninstall entry back from the second.
+inst="$user_dir/AppData/Local/Programs/Velquist"
+[ -e "$inst" ] && fail "$inst is left from before"
+chosen="$xsession_tmp/选定的文件夹"
+mkdir -p "$chosen"
+chosen_win=$(wine_path "$chosen")
+wine_wait 180 "$setup" /S "/D=$inst_win" || fail "the silent install into $inst_win ended with $?"
+cp "$program_dir/Skin/default/logo.png" "$inst/$added"
+wine_wait 180 "$setup" /S "/D=$chosen_win" || fail "the silent install into $chosen ended with $?"
+[ "$(reg_value "$key" InstallLocation)" = "$chosen_win" ] || fail "the install into $chosen did not take the uninstall entry"
+printf 'mine\r\n' >"$chosen/笔记.txt"
+wine_wait 180 "$setup" /S "/D=$inst_win" || fail "the silent install over $inst_win ended with $?"
+[ "$(reg_value "$key" InstallLocation)" = "$inst_win" ] || fail "the install over $inst_win did not take the uninstall entry back"
+wine_wait 60 "$chosen/uninstall.exe" /S || fail "the silent uninstall from $chosen ended with $?"
+wait_until 120 eval '! uninstaller_running' || fail "the uninstaller did not end"
+[ "$(cd "$chosen" && find . -mindepth 1)" = ./笔记.txt ] ||
+    fail "the uninstall from the folder the user made left more or less than their file: $(cd "$chosen" && find . -mindepth 1)"
+[ "$(reg_value "$key" InstallLocation)" = "$inst_win" ] ||
+    fail "the uninstall from $chosen removed the uninstall entry of the install in $inst_win"
+check_installed_files "$added"
+[ "$(link_target "$start_link")" = "$inst_win\\Velquist.exe" ] || fail "the uninstall from $chosen removed the other's shortcut"
+wine_wait 60 "$inst/uninstall.exe" /S || fail "the silent uninstall from $inst_win ended with $?"
+wait_until 120 eval '! uninstaller_running' || fail "the uninstaller did not end"
+[ -e "$inst" ] && fail "the folder the setup made is left, installed over since: $(find "$inst" | head)"
+compare_snapshot "$work/before.txt" - "after the uninstalls of two installs"
+echo "   the user's folder and file stay, and each uninstall entry goes with its own install"
+echo "PASS: installed, started, updated, installed over, uninstalled four ways; nothing left"
