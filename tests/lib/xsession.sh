@@ -5,6 +5,8 @@
 
 xsession_pids=()
 xsession_tmp=""
+# The scripts' Python helpers import each other: no compiled copies of them in the source tree.
+export PYTHONDONTWRITEBYTECODE=1
 
 xsession_cleanup() {
     local pid
