@@ -80,7 +80,9 @@ xsession_start() {
     trap xsession_cleanup EXIT
     local fifo="$xsession_tmp/displayfd"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >"$xsession_tmp/xvfb.log" 2>&1 &
+    # -noreset: the server would otherwise start over whenever its last client leaves, and refuse the next
+    # one (the window manager, say) for that moment.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$fifo" >"$xsession_tmp/xvfb.log" 2>&1 &
     xsession_track $!
     local number
     read -r -t 20 number <"$fifo" || { cat "$xsession_tmp/xvfb.log" >&2; fail "Xvfb did not start"; }
@@ -91,7 +93,6 @@ xsession_start() {
     export XDG_CONFIG_DIRS="$xsession_tmp/etc-xdg" XDG_RUNTIME_DIR="$xsession_tmp/runtime"
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_DIRS" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
-    xprop -root >/dev/null 2>&1 || fail "the display $DISPLAY of Xvfb does not answer"
     openbox >"$xsession_tmp/openbox.log" 2>&1 &
     local wm=$!
     xsession_track "$wm"
