@@ -18,7 +18,7 @@ endfunction()
 function(velquist_add_gtest name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest vq_gtest_main)
     velquist_sanitize(${name})
     add_test(NAME ${name} COMMAND ${name})
     velquist_label_unit_test(${name})
@@ -40,4 +40,33 @@ function(velquist_label_unit_test name)
     else()
         set_tests_properties(${name} PROPERTIES LABELS unit)
     endif()
+endfunction()
+
+# The tests of the calling folder report a run that skipped a case as skipped, not passed: the test mains of
+# tests/support end such a run with 77 (tests/support/SkipExitCode.h). Call it at the top of each folder that
+# registers tests; velquist_check_skips_reported() fails the configuration when a folder does not.
+function(velquist_report_skips)
+    set_property(DIRECTORY PROPERTY VELQUIST_REPORTS_SKIPS TRUE)
+    cmake_language(DEFER CALL _velquist_set_skip_return_code)
+endfunction()
+
+function(_velquist_set_skip_return_code)
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    if(tests)
+        set_tests_properties(${tests} PROPERTIES SKIP_RETURN_CODE 77)
+    endif()
+endfunction()
+
+# Fails when a folder under dir registers tests without velquist_report_skips().
+function(velquist_check_skips_reported dir)
+    get_property(tests DIRECTORY "${dir}" PROPERTY TESTS)
+    get_property(reported DIRECTORY "${dir}" PROPERTY VELQUIST_REPORTS_SKIPS)
+    if(tests AND NOT reported)
+        message(FATAL_ERROR "${dir} registers tests without velquist_report_skips(): a skipped case there "
+                            "would count as passed")
+    endif()
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    foreach(subdir IN LISTS subdirs)
+        velquist_check_skips_reported("${subdir}")
+    endforeach()
 endfunction()

@@ -9,8 +9,8 @@
 #
 # The programs target Chinese Windows, so Wine runs in a zh_CN locale, from which it takes the ANSI code
 # page 936 (GBK). The locale must exist on the Linux side too, or Wine cannot map Chinese file names; when
-# the system lacks it, it is compiled once into DIR (glibc's LOCPATH). Without localedef Wine runs in
-# C.UTF-8 (code page 1252). $VELQUIST_WINE_LOCALE overrides the choice.
+# the system lacks it, it is compiled once into DIR (glibc's LOCPATH). When it can be neither found nor
+# made, nothing runs: the script fails saying why. $VELQUIST_WINE_LOCALE overrides the choice.
 set -u
 keep_display=0
 export WINEDEBUG=-all
@@ -73,7 +73,15 @@ if [ -z "$wine_locale" ]; then
             wine_locale=zh_CN.UTF-8
         fi
     fi
-    wine_locale=${wine_locale:-C.UTF-8}
+    # Another locale would give the programs another code page: the Chinese names and texts would not
+    # survive it, and the tests of them would prove nothing.
+    if [ -z "$wine_locale" ]; then
+        why="localedef could not compile it into ${locale_dir:-a folder (none given with --locale-dir)}"
+        command -v localedef >/dev/null 2>&1 && [ -e /usr/share/i18n/locales/zh_CN ] ||
+            why="the zh_CN locale definition or localedef is missing: install locales (scripts/install-deps does)"
+        echo "wine-run.sh: no zh_CN.UTF-8 locale for Wine: $why" >&2
+        exit 1
+    fi
 fi
 # Set for Wine alone: this shell need not (and, with LOCPATH, cannot) switch to the locale itself.
 wine=(env LANG="$wine_locale" LC_ALL="$wine_locale" "$wine_bin")

@@ -5,6 +5,8 @@
 
 xsession_pids=()
 xsession_tmp=""
+# The scripts' Python helpers import each other: no compiled copies of them in the source tree.
+export PYTHONDONTWRITEBYTECODE=1
 
 xsession_cleanup() {
     local pid
@@ -39,17 +41,51 @@ xsession_require() {
     fi
 }
 
+# True when a window manager has taken the screen: it names its check window on the root window.
+xsession_wm_owned() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+
+# True when the display's tray selection (_NET_SYSTEM_TRAY_S0) has an owner: a tray host serves the screen.
+xsession_tray_owned() {
+    python3 -c '
+import ctypes, ctypes.util, sys
+x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+display = x.XOpenDisplay(None)
+sys.exit(0 if display and x.XGetSelectionOwner(display, x.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)
+' 2>/dev/null
+}
+
+# Waits up to $1 seconds by the clock, however long each try takes, for the command that follows to succeed
+# while process $2 runs.
+xsession_wait_for() {
+    local deadline=$((SECONDS + $1)) pid=$2
+    shift 2
+    while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do
+        "$@" && return 0
+        sleep 0.2
+    done
+    "$@"
+}
+
 # Starts Xvfb with openbox (and with --tray a tray host) on a private display, after checking the tools.
+# Fails the script (exit 1, saying what) when any of them does not come up: a run on whatever display was
+# inherited, or without the window manager or tray host it is meant to meet, would prove nothing.
 xsession_start() {
     xsession_require
     xsession_tmp=$(mktemp -d)
     trap xsession_cleanup EXIT
     local fifo="$xsession_tmp/displayfd"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    # -noreset: the server would otherwise start over whenever its last client leaves, and refuse the next
+    # one (the window manager, say) for that moment.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$fifo" >"$xsession_tmp/xvfb.log" 2>&1 &
     xsession_track $!
     local number
-    read -r -t 20 number <"$fifo" || { echo "Xvfb did not start" >&2; return 1; }
+    read -r -t 20 number <"$fifo" || { cat "$xsession_tmp/xvfb.log" >&2; fail "Xvfb did not start"; }
     export DISPLAY=":$number"
     unset WAYLAND_DISPLAY
     export QT_QPA_PLATFORM=xcb
@@ -57,18 +93,27 @@ xsession_start() {
     export XDG_CONFIG_DIRS="$xsession_tmp/etc-xdg" XDG_RUNTIME_DIR="$xsession_tmp/runtime"
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_DIRS" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
-    openbox >/dev/null 2>&1 &
-    xsession_track $!
+    openbox >"$xsession_tmp/openbox.log" 2>&1 &
+    local wm=$!
+    xsession_track "$wm"
+    local tray=""
     if [ "${1:-}" = "--tray" ]; then
-        trayer --edge bottom --align right --widthtype percent --width 100 --height 24 --SetDockType true --SetPartialStrut true --transparent false >/dev/null 2>&1 &
-        xsession_track $!
+        trayer --edge bottom --align right --widthtype percent --width 100 --height 24 --SetDockType true --SetPartialStrut true --transparent false >"$xsession_tmp/trayer.log" 2>&1 &
+        tray=$!
+        xsession_track "$tray"
     fi
-    # Wait for the window manager to take the screen.
-    local i
-    for i in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.1
-    done
+    # A loaded machine may take its time: the limits are generous.
+    xsession_wait_for 60 "$wm" xsession_wm_owned || {
+        cat "$xsession_tmp/openbox.log" >&2
+        kill -0 "$wm" 2>/dev/null && fail "openbox did not take the screen within 60 seconds"
+        fail "openbox ended without taking the screen"
+    }
+    [ -z "$tray" ] && return 0
+    xsession_wait_for 60 "$tray" xsession_tray_owned || {
+        cat "$xsession_tmp/trayer.log" >&2
+        kill -0 "$tray" 2>/dev/null && fail "trayer did not take the tray (_NET_SYSTEM_TRAY_S0) within 60 seconds"
+        fail "trayer ended without taking the tray"
+    }
 }
 
 # Waits up to $2 seconds (default 30) for a visible window whose name matches $1; prints its id.

@@ -7,6 +7,7 @@
 #include "SizeLimits.h"
 #include "SkinImage.h"
 #include "Taskbar.h"
+#include "TestReport.h"
 
 using namespace velquist;
 
@@ -285,5 +286,5 @@ void MainGeometryTest::backColorValue() {
     if (valid) QCOMPARE(*parsed, color);
 }
 
-QTEST_GUILESS_MAIN(MainGeometryTest)
+VQ_GUILESS_TEST_MAIN(MainGeometryTest)
 #include "tst_MainGeometry.moc"

@@ -57,7 +57,10 @@ private slots:
     void cleanup();
 
     void loadBuildsTheWindowFromTheSkin();
+#ifndef Q_OS_WIN
+    // Windows shortcuts are .lnk files: the OS tests and the end-to-end run under Wine check them.
     void loadRequestsBothShortcutsToTheRealExecutable();
+#endif
     void layoutAtTheDesignSize();
     void logoWideEnoughHidesTabsUntilTheWindowWidens();
     void paintingTilesTheTopBarAndDrawsTheTitle();
@@ -176,9 +179,8 @@ void MainWindowTest::loadBuildsTheWindowFromTheSkin() {
     QCOMPARE(w.maximumSize(), QSize(1920, 1080));
 }
 
+#ifndef Q_OS_WIN
 void MainWindowTest::loadRequestsBothShortcutsToTheRealExecutable() {
-    if (QSysInfo::productType() == QLatin1String("windows"))
-        QSKIP("Windows shortcuts are .lnk files: the OS tests and the end-to-end run under Wine check them");
     const QString home = qEnvironmentVariable("HOME");
     const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
     QDir().mkpath(home + QStringLiteral("/Desktop"));
@@ -196,6 +198,7 @@ void MainWindowTest::loadRequestsBothShortcutsToTheRealExecutable() {
         QVERIFY2(QString::fromUtf8(file.readAll()).contains(target), qPrintable(link));
     }
 }
+#endif
 
 void MainWindowTest::layoutAtTheDesignSize() {
     Twips::SetPerPixelForTesting(15, 15);

@@ -64,7 +64,11 @@ private slots:
     void checkMarkIsReadOnceAtFirstUse();
     void toggleWritesRunValueThenStartup_data();
     void toggleWritesRunValueThenStartup();
+#ifndef Q_OS_WIN
+    // Wine lets every user write HKEY_LOCAL_MACHINE, so the refused machine-wide Run value that this case
+    // needs cannot be set up in the Windows build's runs.
     void toggleTakesEffectOrChangesNothing();
+#endif
     void buttonHidesShowItemAndTrayShowsIt();
     void trayGestures();
     void linksOpenOutsideAndKeepMainPage();
@@ -213,11 +217,8 @@ void ShellMenuTest::toggleWritesRunValueThenStartup() {
 
 // Where the machine-wide entry cannot be written the user's own takes its place; where neither can, the
 // check mark and Startup stay as they were and the failure leaves a trace in velquist.autostart.
+#ifndef Q_OS_WIN
 void ShellMenuTest::toggleTakesEffectOrChangesNothing() {
-    if (OnWindows())
-        QSKIP(
-            "Wine lets every user write HKEY_LOCAL_MACHINE, so the refused machine-wide Run value that this "
-            "case needs cannot be set up there");
     const QString folder = test::newProgramFolder(QStringLiteral("fallback"), false);
     test::writeFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=0\r\n");
     const QByteArray machine = qgetenv("XDG_CONFIG_DIRS");
@@ -256,6 +257,7 @@ void ShellMenuTest::toggleTakesEffectOrChangesNothing() {
     QVERIFY2(!traces.isEmpty() && traces.first().startsWith(QLatin1String("velquist.autostart ")),
              qPrintable(traces.join(QLatin1Char('|'))));
 }
+#endif
 
 void ShellMenuTest::buttonHidesShowItemAndTrayShowsIt() {
     test::newProgramFolder(QStringLiteral("visibility"), false);

@@ -73,10 +73,15 @@ private slots:
     void nextCheckStaysWithinTheSpread_data();
     void nextCheckStaysWithinTheSpread();
     void firstCheckComesAfterTheFirstInterval();
+#ifndef VQ_BUILT_WITH_UPDATE_KEY
+    // A build with an update key takes signed lists only (see the signed case).
     void newVersionIsAnnouncedOncePerVersion();
     void sameVersionAsInstalledIsNotAnnounced();
+#endif
     void switchedOffAsksNothing();
+#ifndef VQ_BUILT_WITH_UPDATE_KEY
     void withoutTrayNothingIsShownOrStored();
+#endif
     void failedCheckIsSilentLoggedAndWaitsForTheNextTime_data();
     void failedCheckIsSilentLoggedAndWaitsForTheNextTime();
     void oneRequestAtATime();
@@ -89,13 +94,11 @@ private slots:
 private:
     std::unique_ptr<TestServer> server_;
     QString folder_;
-    bool builtWithKey_ = false;  // a build with an update key: no unsigned channel counts
 };
 
 void ShellUpdateCheckTest::initTestCase() {
     test::quietPlatformWarnings();
     QLoggingCategory::setFilterRules(QStringLiteral("velquist.update.info=true"));
-    builtWithKey_ = !updater::UpdatePublicKey().empty();
     updater::HttpText::setTimeoutForTesting(2000);
 }
 
@@ -144,8 +147,8 @@ void ShellUpdateCheckTest::firstCheckComesAfterTheFirstInterval() {
     QVERIFY(server_->Requests().isEmpty());
 }
 
+#ifndef VQ_BUILT_WITH_UPDATE_KEY
 void ShellUpdateCheckTest::newVersionIsAnnouncedOncePerVersion() {
-    if (builtWithKey_) QSKIP("a build with an update key takes signed lists only (see the signed case)");
     server_->Set(kList, TestServer::Ok(List("2026.12.0.2")));
     {
         Shell s;
@@ -175,9 +178,10 @@ void ShellUpdateCheckTest::newVersionIsAnnouncedOncePerVersion() {
     }
     QCOMPARE(server_->Requests().size(), 4);
 }
+#endif
 
+#ifndef VQ_BUILT_WITH_UPDATE_KEY
 void ShellUpdateCheckTest::sameVersionAsInstalledIsNotAnnounced() {
-    if (builtWithKey_) QSKIP("a build with an update key takes signed lists only (see the signed case)");
     // The installed client: a program carrying the version resource of 1.2.0.7.
     QVERIFY(QFile::copy(QStringLiteral(VERSIONED_PROBE), QString::fromStdString(ClientExePath())));
     server_->Set(kList, TestServer::Ok(List("1.2.0.7")));
@@ -190,6 +194,7 @@ void ShellUpdateCheckTest::sameVersionAsInstalledIsNotAnnounced() {
     QVERIFY(s.checkOnce());
     QCOMPARE(s.shown.size(), 1);
 }
+#endif
 
 void ShellUpdateCheckTest::switchedOffAsksNothing() {
     test::writeFile(folder_ + QStringLiteral("/config.ini"), "[Config]\r\nUpdateCheck=0\r\n");
@@ -205,8 +210,8 @@ void ShellUpdateCheckTest::switchedOffAsksNothing() {
     QCOMPARE(Notified(), QString());
 }
 
+#ifndef VQ_BUILT_WITH_UPDATE_KEY
 void ShellUpdateCheckTest::withoutTrayNothingIsShownOrStored() {
-    if (builtWithKey_) QSKIP("a build with an update key takes signed lists only (see the signed case)");
     server_->Set(kList, TestServer::Ok(List("2026.12.0.2")));
     MainWindow::setTrayAvailableForTesting(false);
     Shell s;
@@ -219,6 +224,7 @@ void ShellUpdateCheckTest::withoutTrayNothingIsShownOrStored() {
     QVERIFY(s.checkOnce());
     QCOMPARE(s.shown.size(), 1);
 }
+#endif
 
 void ShellUpdateCheckTest::failedCheckIsSilentLoggedAndWaitsForTheNextTime_data() {
     QTest::addColumn<int>("answer");

@@ -159,12 +159,15 @@ TEST(FirstRefusedEntry, RefusesTheListAtItsFirstEntryWindowsCannotStore) {
     }
 }
 
-// Where the file system itself compares names without regard to letter case (Windows, Wine), it agrees
-// with the rules: the last entry of a clash finds the file the earlier one made; the others do not.
+#ifdef _WIN32
+// Windows' file system (and Wine's) compares names without regard to letter case, and agrees with the
+// rules: the last entry of a clash finds the file the earlier one made; the others do not. (Elsewhere names
+// differing in case are two files, and there is nothing to compare with.)
 TEST(FirstRefusedEntry, LetterCaseClashesAreTheFileSystemsOwn) {
     const TempFolder folder;
     WriteRawFile(folder.File("probe"), "x");
-    if (!fs::exists(folder.path() / "PROBE")) return;  // names differing in case are two files here
+    if (!fs::exists(folder.path() / "PROBE"))
+        GTEST_SKIP() << "the temporary folder keeps names differing in letter case apart";
     for (const auto& c : kListCases) {
         // Lists of two plain names the rules take apart from their letter case.
         if (c.lines.size() != 3 || c.lines[1] == c.lines[2]) continue;
@@ -177,6 +180,7 @@ TEST(FirstRefusedEntry, LetterCaseClashesAreTheFileSystemsOwn) {
         fs::remove(first);
     }
 }
+#endif
 
 // The staged update refuses a clash itself, whoever calls it.
 TEST(StagedUpdateEntries, AClashInLetterCaseIsRefused) {

@@ -76,7 +76,12 @@ private slots:
     void interruptedDownloadIsClearedAtStart();
     void httpsNeverIgnoresCertificateErrors_data();
     void httpsNeverIgnoresCertificateErrors();
+#ifndef Q_OS_WIN
+    // Windows keeps its proxy in the user's Internet Settings, shared by every program of the account
+    // rather than set per process as http_proxy is: that proxy is tested end to end under Wine, in a prefix
+    // of its own (updater_wine_e2e_proxy).
     void systemProxyCarriesBothRequests();
+#endif
 
 private:
     // Runs the check against the list served and, when an update is offered, the download; returns what
@@ -472,13 +477,8 @@ void UpdaterServerTest::httpsNeverIgnoresCertificateErrors() {
     tls.reset();
 }
 
+#ifndef Q_OS_WIN
 void UpdaterServerTest::systemProxyCarriesBothRequests() {
-    // Windows keeps its proxy in the user's Internet Settings, shared by every program of the account
-    // rather than set per process as http_proxy is.
-    if (QSysInfo::productType() == QLatin1String("windows"))
-        QSKIP(
-            "the proxy of Windows' Internet Settings is tested end to end under Wine, in a prefix of its own "
-            "(updater_wine_e2e_proxy)");
     // The portal by a name that is not a loopback address (Qt never proxies those) and that needs no name
     // lookup: the proxy alone knows where it is.
     LoggingProxy proxy;
@@ -508,6 +508,7 @@ void UpdaterServerTest::systemProxyCarriesBothRequests() {
     QVERIFY2(requests[0].startsWith("GET " + portal + kList + "?rNum="), qPrintable(requests[0]));
     QCOMPARE(requests[1], "GET " + portal + kFiles + "update");
 }
+#endif
 
 WIZARD_TEST_MAIN(UpdaterServerTest)
 

@@ -54,7 +54,10 @@ private slots:
     void versionCheck_data();
     void versionCheck();
     void updateStopsTheClientAndReplacesEveryListedFile();
+#ifndef Q_OS_WIN
+    // Windows folds letter case in file and image names: the two names are one program there.
     void clientNamedInAnotherCaseKeepsRunning();
+#endif
     void failedUpdateLeavesTheProgramFolderAsItWas();
     void folderTheUserCannotWriteStopsNothing();
     void withoutTheInstanceMarkNothingIsTouched();
@@ -355,11 +358,10 @@ void UpdaterWizardTest::updateStopsTheClientAndReplacesEveryListedFile() {
     QCOMPARE(wizard_->session().fileIndex(), 5);
 }
 
+#ifndef Q_OS_WIN
 void UpdaterWizardTest::clientNamedInAnotherCaseKeepsRunning() {
     // Only the exact image name is the client: a program whose name differs in letter case is left alone.
     const QString otherCase = Folder() + "/" + clientName_.toUpper();
-    if (QSysInfo::productType() == QLatin1String("windows"))
-        QSKIP("Windows folds letter case in file and image names: the two names are one program there");
     QVERIFY(QFile::copy(QStringLiteral(LONG_RUNNING_PROGRAM), otherCase));
     QFile::setPermissions(otherCase, QFile::permissions(otherCase) | QFile::ExeOwner);
     QProcess other;
@@ -374,6 +376,7 @@ void UpdaterWizardTest::clientNamedInAnotherCaseKeepsRunning() {
     other.kill();
     other.waitForFinished();
 }
+#endif
 
 void UpdaterWizardTest::failedUpdateLeavesTheProgramFolderAsItWas() {
     const QByteArray longName(300, 'n');

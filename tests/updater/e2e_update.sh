@@ -40,6 +40,20 @@ if [ -z "${VQ_E2E_ISOLATED:-}" ] && pgrep -x Velquist >/dev/null; then
 fi
 
 xsession_start || fail "no X session"
+
+# A window the window manager has minimized: iconic, and hidden in its _NET_WM_STATE.
+window_minimized() {
+    local state
+    state=$(xprop -id "$1" WM_STATE _NET_WM_STATE 2>/dev/null)
+    grep -q 'window state: Iconic' <<<"$state" && grep -q '_NET_WM_STATE_HIDDEN' <<<"$state"
+}
+# A window shown again: normal, not hidden, and mapped.
+window_restored() {
+    local state
+    state=$(xprop -id "$1" WM_STATE _NET_WM_STATE 2>/dev/null)
+    grep -q 'window state: Normal' <<<"$state" && ! grep -q '_NET_WM_STATE_HIDDEN' <<<"$state" &&
+        xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
 work="$xsession_tmp/work"
 mkdir -p "$work"
 
@@ -109,7 +123,8 @@ fi
 if [ "$server" != portal ]; then
     # An updater killed during its download: a file that nginx sends slowly is cut off by -9.
     cp -a "$prog" "$work/before"
-    head -c $((8 * 1024 * 1024)) /dev/urandom >"$chan/big.bin"
+    # (At nginx's 1 MB/s, long enough for the steps below on a loaded machine as well.)
+    head -c $((32 * 1024 * 1024)) /dev/urandom >"$chan/big.bin"
     cp "$chan/Velquist_ver.ini" "$work/list.saved"
     printf '9999.9.9.9\r\nbig.bin' >"$chan/Velquist_ver.ini"
     sign_channel
@@ -149,8 +164,12 @@ if [ "$server" != portal ]; then
         sleep 0.05
     done
     sleep 1
-    # A later start while the first downloads: it brings the first's window to the front and ends
-    # without touching the staging folder.
+    # A later start while the first downloads: it brings the first's window to the front, minimized as it
+    # is, and ends without touching the staging folder. (The window manager, slow under load, is waited for
+    # by the window's state rather than by the focus, which it may keep where it was.)
+    xdotool windowminimize "$win"
+    wait_until 60 window_minimized "$win" ||
+        fail "the window manager did not minimize the updater's window: $(xprop -id "$win" WM_STATE _NET_WM_STATE)"
     staged=$(find "$prog/.update-staging" -printf '%P %y %s\n' | sort)
     "$prog/update" >"$work/later.log" 2>&1 &
     later=$!
@@ -160,9 +179,8 @@ if [ "$server" != portal ]; then
     [ "$(find "$prog/.update-staging" -printf '%P %y %s\n' | sort)" = "$staged" ] ||
         fail "the updater started second touched the staging folder"
     kill -0 "$killed_pid" 2>/dev/null || fail "the first updater ended when a second was started"
-    # Still shown, and raised (the window manager may keep the focus where it was under load).
-    wait_until 20 eval 'xprop -id "$win" WM_STATE 2>/dev/null | grep -q Normal' ||
-        fail "the running updater's window is not shown after a second start: $(xprop -id "$win" WM_STATE)"
+    wait_until 60 window_restored "$win" ||
+        fail "a second start left the running updater's window minimized: $(xprop -id "$win" WM_STATE _NET_WM_STATE)"
     # An updater for another program folder is not affected: it opens a window of its own.
     cp -a "$work/before" "$work/other"
     "$work/other/update" >"$work/other.log" 2>&1 &

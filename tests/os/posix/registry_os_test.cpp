@@ -1,7 +1,11 @@
 // The Run key on Linux: XDG autostart entries that start the program and keep the value's data.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <fstream>
 #include <sstream>
@@ -18,6 +22,21 @@ using velquist::kRunKey;
 using velquist::SetRegValue;
 
 namespace {
+
+// Gives up for good, for this process, the capabilities by which root passes file permissions (access()
+// would take them back from the permitted set for a real root). True when none is left.
+bool DropPermissionOverrides() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        const unsigned bit = ~(1U << (cap % 32));
+        data[cap / 32].effective &= bit;
+        data[cap / 32].permitted &= bit;
+        data[cap / 32].inheritable &= bit;
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
 
 // The Run key spelt in lower case, as an earlier tray menu wrote it.
 constexpr const char* kRunKeyMenu = "software\\microsoft\\windows\\currentversion\\run";
@@ -179,7 +198,8 @@ TEST_F(RunKeyLinux, BothDataFormsReadBackExactlyAndStartTheProgram) {
 TEST_F(RunKeyLinux, EntryStartsThroughTheDesktopsOwnLauncher) {
     // GLib's launcher, where installed. (It checks the program before it undoes "%%", so this folder holds
     // no percent sign.)
-    if (!fs::exists("/usr/bin/gio")) GTEST_SKIP() << "gio is not installed";
+    if (!fs::exists("/usr/bin/gio"))
+        FAIL() << "gio is missing: install libglib2.0-bin (scripts/install-deps does)";
     fs::path folder = temp_.path() / U8("Program Files/奥林达 客户端 $HOME `x` 'q' \\b");
     CopyHelper(folder / "Velquist");
     SetRegValue(RootKey::LocalMachine, kRunKey, "Velquist", "\"" + Str(folder / "Velquist") + " \" /start",
@@ -255,10 +275,16 @@ TEST_F(RunKeyLinux, MissingConfigurationFolderIsAKeyThatCannotBeOpened) {
 }
 
 TEST_F(RunKeyLinux, FolderWithoutWriteAccessCannotBeOpened) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
     fs::create_directories(temp_.path() / "xdg/autostart");
     fs::permissions(temp_.path() / "xdg/autostart", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(platform::RegistryKey::Open(RootKey::LocalMachine, kRunKey));
+    // Root passes by file permissions: the key is opened in a child that has given that power up, as
+    // every other user is.
+    EXPECT_EXIT(
+        {
+            if (!DropPermissionOverrides()) std::_Exit(2);
+            std::_Exit(platform::RegistryKey::Open(RootKey::LocalMachine, kRunKey) ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // The client's autostart switch: machine-wide first, per user where the machine-wide folder refuses, and

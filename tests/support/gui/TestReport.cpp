@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -9,7 +10,21 @@
 #include <iostream>
 #include <vector>
 
+#include "SkipExitCode.h"
+
 namespace velquist::test {
+
+namespace {
+
+// The number of skipped functions and rows from the report's "Totals:" line.
+int SkippedCount(const QByteArray& report) {
+    static const QRegularExpression totals(QStringLiteral("^Totals: .*\\b(\\d+) skipped\\b"),
+                                           QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = totals.match(QString::fromUtf8(report));
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+}  // namespace
 
 int execWithReport(QObject& test, int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -25,13 +40,14 @@ int execWithReport(QObject& test, int argc, char** argv) {
     args.push_back(output.data());
     const int result = QTest::qExec(&test, static_cast<int>(args.size()), args.data());
     QFile file(report);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray text = file.readAll();
-        std::cout.write(text.constData(), text.size());
-        std::cout.flush();
-    } else {
+    if (!file.open(QIODevice::ReadOnly)) {
         std::cout << "the test report " << report.toStdString() << " could not be read" << std::endl;
+        return result == 0 ? 1 : result;
     }
+    const QByteArray text = file.readAll();
+    std::cout.write(text.constData(), text.size());
+    std::cout.flush();
+    if (result == 0 && SkippedCount(text) > 0) return kSkippedExitCode;
     return result;
 }
 
