@@ -74,15 +74,6 @@ void DriveElevatedWizard() {
 }
 Q_COREAPP_STARTUP_FUNCTION(DriveElevatedWizard)
 
-// The parent of pid in the system's process list; 0 when it is not listed.
-std::uint32_t ParentOf(std::uint32_t pid) {
-    std::optional<platform::ProcessSnapshot> snapshot = platform::ProcessSnapshot::Take();
-    platform::ProcessEntry entry;
-    for (bool more = snapshot && snapshot->First(entry); more; more = snapshot->Next(entry))
-        if (entry.pid == pid) return entry.parentPid;
-    return 0;
-}
-
 QByteArray Text(const std::string& s) { return QByteArray::fromStdString(s); }
 
 }  // namespace
