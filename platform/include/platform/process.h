@@ -11,7 +11,7 @@ namespace platform {
 
 struct ProcessEntry {
     std::uint32_t pid = 0;
-    std::string exeName;  // file name of the executable, no folder ("Velquist.exe" / "Velquist")
+    std::string exeName;          // file name of the executable, no folder ("Velquist.exe" / "Velquist")
     std::uint32_t parentPid = 0;  // the process that started it (0 when unknown)
 };
 
