@@ -5,13 +5,8 @@
 #include "platform/win32/textconv.h"
 
 platform::ProcessHandle StartWaitable(const std::string& program, const std::vector<std::string>& args) {
-    std::wstring commandLine =
-        L"\\"
-        " + platform::win::Widen(program) + L"\\"";
-    for (const std::string& arg : args)
-        commandLine +=
-            L" \\"
-            " + platform::win::Widen(arg) + L"\\"";
+    std::wstring commandLine = L"\"" + platform::win::Widen(program) + L"\"";
+    for (const std::string& arg : args) commandLine += L" \"" + platform::win::Widen(arg) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
