@@ -176,7 +176,8 @@ void ElevationTest::elevatedCopyDecidesWhetherTheClientStarts() {
     // Started by this updater, the one the user ran, with no arguments; the elevated copy started nothing.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Folder() + "/parent"), 20000);
     QTest::qWait(500);  // a second start, from anywhere, would show as a second line
-    QCOMPARE(Read(started), QByteArray("0\n"));
+    QCOMPARE(Read(started).count('\n'), 1);
+    QCOMPARE(Read(started).trimmed(), QByteArray("0"));
     const QByteArray parent = Read(Folder() + "/parent").trimmed();
     if (platform::CanStartElevated())
         QCOMPARE(parent, QByteArray::number(QCoreApplication::applicationPid()));
