@@ -34,7 +34,7 @@ const QString kCancelled = QStringLiteral("下载已取消.");
 const QString kUnsafeEntry = QStringLiteral("文件路径无效，已停止更新：");
 const QString kPackageManaged = QStringLiteral("此副本由软件包管理器升级。");
 const QString kNeedsAdministrator = QStringLiteral("请由管理员升级此副本。");
-const QString kNoInstanceMark = QStringLiteral("无法确认没有其他升级程序在运行，现在不能升级。");
+const QString kNoInstanceMark = QStringLiteral("升级程序可能已在运行，暂不升级。");
 
 QString FailureMessage(qint32 code) {
     switch (code) {

@@ -579,7 +579,7 @@ void UpdaterWizardTest::withoutTheInstanceMarkNothingIsTouched() {
     server_->Set(kFiles + "one.txt", TestServer::Ok("one"));
     RunCheck(TestServer::Ok("9.9.9.9\r\none.txt"));
     Button(QStringLiteral("nextButton"))->click();
-    QCOMPARE(Status(), QStringLiteral("无法确认没有其他升级程序在运行，现在不能升级。"));
+    QCOMPARE(Status(), QStringLiteral("升级程序可能已在运行，暂不升级。"));
     QTest::qWait(300);  // nothing further may happen
     QVERIFY(server_->Requests().mid(1).isEmpty());
     QCOMPARE(Tree(Folder()), before);
