@@ -54,20 +54,28 @@ elseif(MSVC)
 endif()
 
 file(GLOB vq_setup_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/packaging/windows/*")
-add_custom_command(OUTPUT "${VELQUIST_WINDOWS_SETUP}" "${VELQUIST_WINDOWS_SETUP_FILES}" "${vq_setup_work}/setup-files.sha256"
-    COMMAND "${CMAKE_COMMAND}"
-        "-DPROGRAM_DIR=${VELQUIST_PROGRAM_DIR}"
-        "-DWORK_DIR=${vq_setup_work}"
-        "-DOUTFILE=${VELQUIST_WINDOWS_SETUP}"
-        "-DVERSION=${PROJECT_VERSION}"
-        "-DMAKENSIS=${VQ_MAKENSIS}"
-        "-DSTOP_HELPER=$<TARGET_FILE:setup-stop-client>"
-        "-DICON=${PROJECT_SOURCE_DIR}/assets/icons/velquist.ico"
-        "-DSTANDIN=${vq_setup_standin}"
-        ${vq_setup_args}
-        -P "${PROJECT_SOURCE_DIR}/packaging/windows/MakeSetup.cmake"
-    DEPENDS Velquist update vq_skin "${CMAKE_BINARY_DIR}/assets/skin.stamp" setup-stop-client
-            ${vq_setup_depends} ${vq_setup_sources}
-    COMMENT "Making the Windows setup ${vq_setup_name}.exe"
-    VERBATIM)
+# Makes the setup outfile of the program folder program (working files and the list of what it carries in
+# work) after what follows DEPENDS.
+function(velquist_windows_setup outfile work program comment)
+    cmake_parse_arguments(PARSE_ARGV 4 arg "" "" DEPENDS)
+    add_custom_command(OUTPUT "${outfile}" "${work}/setup-files.txt" "${work}/setup-files.sha256"
+        COMMAND "${CMAKE_COMMAND}"
+            "-DPROGRAM_DIR=${program}"
+            "-DWORK_DIR=${work}"
+            "-DOUTFILE=${outfile}"
+            "-DVERSION=${PROJECT_VERSION}"
+            "-DMAKENSIS=${VQ_MAKENSIS}"
+            "-DSTOP_HELPER=$<TARGET_FILE:setup-stop-client>"
+            "-DICON=${PROJECT_SOURCE_DIR}/assets/icons/velquist.ico"
+            "-DSTANDIN=${vq_setup_standin}"
+            ${vq_setup_args}
+            -P "${PROJECT_SOURCE_DIR}/packaging/windows/MakeSetup.cmake"
+        DEPENDS setup-stop-client ${vq_setup_depends} ${vq_setup_sources} ${arg_DEPENDS}
+        COMMENT "${comment}"
+        VERBATIM)
+endfunction()
+
+velquist_windows_setup("${VELQUIST_WINDOWS_SETUP}" "${vq_setup_work}" "${VELQUIST_PROGRAM_DIR}"
+    "Making the Windows setup ${vq_setup_name}.exe"
+    DEPENDS Velquist update vq_skin "${CMAKE_BINARY_DIR}/assets/skin.stamp")
 add_custom_target(windows-setup ALL DEPENDS "${VELQUIST_WINDOWS_SETUP}")
