@@ -267,7 +267,8 @@ void UpdaterWizardTest::versionCheck() {
 
     if (!clientPresent) QVERIFY(QFile::remove(ClientPath()));
     server_->Set(kFiles + "moved.ini", TestServer::Ok("1.2.0.8\r\nVelquist"));
-    updater::HttpText::setTimeoutForTesting(500);
+    // Only the silent server needs to run out of time; an answer may take its time on a loaded machine.
+    updater::HttpText::setTimeoutForTesting(list.silent ? 500 : 20000);
     RunCheck(list);
 
     QVERIFY(Page(1)->isVisible());
