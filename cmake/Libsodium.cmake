@@ -37,49 +37,21 @@ else()
 endif()
 
 if(NOT EXISTS "${vq_sodium_lib}")
-    find_program(VQ_APT_GET apt-get)
-    if(NOT VQ_APT_GET)
-        message(FATAL_ERROR "The Windows build needs libsodium: set VELQUIST_SODIUM_PREFIX to a static mingw-w64 "
-                            "build of it, or build on Debian, where it is made from Debian's source package")
-    endif()
+    include("${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake")
     set(work "${CMAKE_BINARY_DIR}/libsodium-source")
-    set(log "${work}/apt-get.log")
-    file(REMOVE_RECURSE "${work}")
-    file(MAKE_DIRECTORY "${work}")
     message(STATUS "Building libsodium for Windows from Debian's source package (once; logs in ${work})")
-
-    execute_process(COMMAND "${VQ_APT_GET}" source libsodium
-        WORKING_DIRECTORY "${work}" RESULT_VARIABLE rc OUTPUT_FILE "${log}" ERROR_FILE "${log}.err")
-    file(GLOB vq_sodium_src LIST_DIRECTORIES true "${work}/libsodium-*")
-    list(FILTER vq_sodium_src EXCLUDE REGEX "\\.(gz|xz|dsc)$")
-    if(NOT rc EQUAL 0 OR NOT vq_sodium_src)
-        file(READ "${log}.err" err)
-        message(FATAL_ERROR "apt-get source libsodium failed (run scripts/install-deps, which adds Debian's "
-                            "deb-src entries):\n${err}")
-    endif()
-
+    velquist_debian_source(libsodium "${work}" vq_sodium_src)
     # The source package carries no generated configure script: autoreconf makes it. Then a static
     # library without stack protector (that would need libssp at link time), built with the toolchain's
-    # C compiler, two jobs at most.
-    cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-    if(cores GREATER 2)
-        set(cores 2)
-    endif()
+    # C compiler.
+    velquist_build_jobs(jobs)
     set(step_autoreconf autoreconf -fi)
     set(step_configure "${vq_sodium_src}/configure" --host=${VQ_MINGW_PREFIX} --prefix=${vq_sodium_prefix}
         --enable-static --disable-shared --disable-ssp CC=${CMAKE_C_COMPILER} CFLAGS=-O2)
-    set(step_make make -j${cores} install)
-    foreach(step autoreconf configure make)
-        set(log "${work}/${step}.log")
-        execute_process(COMMAND ${step_${step}} WORKING_DIRECTORY "${vq_sodium_src}"
-            RESULT_VARIABLE rc OUTPUT_FILE "${log}" ERROR_FILE "${log}.err")
-        if(NOT rc EQUAL 0)
-            break()
-        endif()
-    endforeach()
-    if(NOT rc EQUAL 0 OR NOT EXISTS "${vq_sodium_lib}")
-        file(READ "${log}.err" err)
-        message(FATAL_ERROR "Building libsodium for Windows failed (see ${log}):\n${err}")
+    set(step_make make -j${jobs} install)
+    velquist_build_steps("${work}" "${vq_sodium_src}" autoreconf configure make)
+    if(NOT EXISTS "${vq_sodium_lib}")
+        message(FATAL_ERROR "Building libsodium for Windows made no ${vq_sodium_lib} (see ${work})")
     endif()
     file(REMOVE_RECURSE "${vq_sodium_src}")
 endif()

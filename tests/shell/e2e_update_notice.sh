@@ -38,7 +38,7 @@ cp "$test_client" "$chan/Velquist"
 printf '%s\r\nVelquist' "$version" >"$chan/Velquist_ver.ini"
 if [ -n "${VQ_E2E_SIGNING_KEY:-}" ]; then
     [ -f "$VQ_E2E_SIGNING_KEY" ] || fail "no signing key at $VQ_E2E_SIGNING_KEY"
-    "$tools_dir/velquist-sign" sign --key "$VQ_E2E_SIGNING_KEY" "$chan" >/dev/null || fail "velquist-sign could not sign the channel"
+    "$tools_dir/velquist-channel" sign --key "$VQ_E2E_SIGNING_KEY" "$chan" >/dev/null || fail "velquist-channel could not sign the channel"
 fi
 "$tools_dir/velquist-portal" --port "$port" --update-root "$chan" --quit-after 200 >"$xsession_tmp/portal.log" 2>&1 &
 xsession_track $!
@@ -116,7 +116,7 @@ newer=2026.12.0.10
 nginx_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 printf '%s\r\nVelquist' "$newer" >"$chan/Velquist_ver.ini"
 if [ -n "${VQ_E2E_SIGNING_KEY:-}" ]; then
-    "$tools_dir/velquist-sign" sign --key "$VQ_E2E_SIGNING_KEY" "$chan" >/dev/null || fail "velquist-sign could not sign the channel"
+    "$tools_dir/velquist-channel" sign --key "$VQ_E2E_SIGNING_KEY" "$chan" >/dev/null || fail "velquist-channel could not sign the channel"
 fi
 work="$xsession_tmp/nginx"
 mkdir -p "$work"

@@ -1,10 +1,10 @@
-# velquist-sign as the portal's owner runs it: keygen, sign a channel folder, verify it with the printed
+# velquist-channel as the portal's owner runs it: keygen, sign a channel folder, verify it with the printed
 # public key; then a file changed after signing and a key of its own must both fail verify, and a second
 # keygen must leave the first key alone. Paths are relative, so the same run works under Wine. Last, the
 # same steps with Chinese folder names given on the command line (a key in 密钥/, a channel in "频道 测试"):
 # the Windows tool must take its arguments as Unicode, whatever the ANSI code page (936 under Wine), and
 # open the files by them.
-#   cmake -DTOOL=<velquist-sign> -DRUN=<emulator, "|" separated, or empty> -DWORK=<folder> -P RoundTrip.cmake
+#   cmake -DTOOL=<velquist-channel> -DRUN=<emulator, "|" separated, or empty> -DWORK=<folder> -P RoundTrip.cmake
 string(REPLACE "|" ";" RUN "${RUN}")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/channel/Skin/default")
@@ -16,7 +16,7 @@ function(run_tool expected output)
     execute_process(COMMAND ${RUN} "${TOOL}" ${ARGN} WORKING_DIRECTORY "${WORK}"
         RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT rc STREQUAL expected)
-        message(FATAL_ERROR "velquist-sign ${ARGN}: exit ${rc}, expected ${expected}\n${out}\n${err}")
+        message(FATAL_ERROR "velquist-channel ${ARGN}: exit ${rc}, expected ${expected}\n${out}\n${err}")
     endif()
     set(${output} "${out}" PARENT_SCOPE)
 endfunction()

@@ -85,11 +85,11 @@ if [ "${VQ_E2E_SIGNED:-0}" = 1 ] && [ -z "$signing_key" ]; then
 fi
 sign_channel() {
     [ -z "$signing_key" ] && return 0
-    "$tools_dir/velquist-sign" sign --key "$signing_key" "$chan" >/dev/null || fail "velquist-sign could not sign the channel"
+    "$tools_dir/velquist-channel" sign --key "$signing_key" "$chan" >/dev/null || fail "velquist-channel could not sign the channel"
 }
 if [ -n "$signing_key" ]; then
     [ -f "$signing_key" ] || fail "no signing key at $signing_key"
-    [ -x "$tools_dir/velquist-sign" ] || fail "no velquist-sign in $tools_dir"
+    [ -x "$tools_dir/velquist-channel" ] || fail "no velquist-channel in $tools_dir"
 fi
 sign_channel
 [ -f "$channel_dir/Velquist_ver.ini" ] || echo "note: no demo channel at $channel_dir" >&2

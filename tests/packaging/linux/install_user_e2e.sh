@@ -71,7 +71,7 @@ if [ "${VQ_E2E_SIGNED:-0}" = 1 ] && [ -z "${VQ_E2E_SIGNING_KEY:-}" ]; then
     fail "this build has an update key: give VELQUIST_DEMO_SIGNING_KEY the matching private key file"
 fi
 if [ -n "${VQ_E2E_SIGNING_KEY:-}" ]; then
-    "$tools/velquist-sign" sign --key "$VQ_E2E_SIGNING_KEY" "$chan" >/dev/null || fail "velquist-sign could not sign the channel"
+    "$tools/velquist-channel" sign --key "$VQ_E2E_SIGNING_KEY" "$chan" >/dev/null || fail "velquist-channel could not sign the channel"
 fi
 "$tools/velquist-portal" --port "$port" --update-root "$chan" --quit-after 250 >"$work/portal.log" 2>&1 &
 xsession_track $!

@@ -21,7 +21,7 @@
 # FILE_LIST names the program folder's files the setup carries, and the .sha256 file beside it their
 # checksums as carried (the windows-setup target writes both).
 # With VQ_E2E_SIGNED=1 the setup's update.exe has an update key built in: the channel is signed with the
-# private key file VQ_E2E_SIGNING_KEY by the Windows velquist-sign VQ_E2E_SIGNER, and the installed
+# private key file VQ_E2E_SIGNING_KEY by the Windows velquist-channel VQ_E2E_SIGNER, and the installed
 # update.exe must hold the public key in the file VQ_E2E_PUBLIC_KEY, when that is set.
 set -u
 setup=$1 file_list=$2 program_dir=$3 channel_dir=$4 out_dir=$5 portal_base=$6
@@ -298,14 +298,14 @@ listed+=("$added")
 if [ "${VQ_E2E_SIGNED:-0}" = 1 ]; then
     [ -f "${VQ_E2E_SIGNING_KEY:-}" ] ||
         fail "this setup's updater has an update key: give VELQUIST_DEMO_SIGNING_KEY the matching private key file"
-    [ -f "${VQ_E2E_SIGNER:-}" ] || fail "no velquist-sign at '${VQ_E2E_SIGNER:-}' (the velquist-sign target makes it)"
+    [ -f "${VQ_E2E_SIGNER:-}" ] || fail "no velquist-channel at '${VQ_E2E_SIGNER:-}' (the velquist-channel target makes it)"
     if [ -n "${VQ_E2E_PUBLIC_KEY:-}" ]; then
         grep -qaF "$(tr -d '\r\n' <"$VQ_E2E_PUBLIC_KEY")" "$inst/update.exe" ||
             fail "the installed update.exe does not hold the public key of $VQ_E2E_PUBLIC_KEY"
     fi
     wine_wait 60 --dll-dir "$inst" "$VQ_E2E_SIGNER" sign --key "$(wine_path "$VQ_E2E_SIGNING_KEY")" \
         "$(wine_path "$chan")" ||
-        fail "velquist-sign could not sign the channel"
+        fail "velquist-channel could not sign the channel"
 fi
 user=""
 [ "$(id -u)" = 0 ] && user="user root;"

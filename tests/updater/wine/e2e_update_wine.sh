@@ -12,7 +12,7 @@
 # PROGRAM_DIR is the Windows program folder of the build, CHANNEL_DIR its demo update channel; OUT_DIR keeps
 # the logs and screenshots of the last run (and the compiled locale, from one run to the next).
 # With VQ_E2E_SIGNED=1 the program folder's update.exe has an update key built in: VQ_E2E_SIGNING_KEY names
-# the matching private key file and VQ_E2E_SIGNER the Windows velquist-sign, which signs every channel the
+# the matching private key file and VQ_E2E_SIGNER the Windows velquist-channel, which signs every channel the
 # scenarios serve (in the test's prefix); VQ_E2E_PUBLIC_KEY, when set, names the file of the public key that
 # was built in. The failures then include an unsigned channel and a file changed after signing, both
 # refused.
@@ -40,7 +40,7 @@ if ((signed)); then
     [ -n "$signing_key" ] ||
         fail "this build has an update key: give VELQUIST_DEMO_SIGNING_KEY the matching private key file"
     [ -f "$signing_key" ] || fail "no signing key at $signing_key"
-    [ -f "$signer" ] || fail "no velquist-sign at $signer (the velquist-sign target makes it)"
+    [ -f "$signer" ] || fail "no velquist-channel at $signer (the velquist-channel target makes it)"
 fi
 port=${portal_base##*:}
 port=${port%%/*}
@@ -90,7 +90,7 @@ sign_channel() {
     ((signed)) || return 0
     wine_run --dll-dir "$program_dir" "$signer" sign --key "$(wine_path "$signing_key")" "$(wine_path "$chan")" \
         </dev/null >>"$logs/sign.log" 2>&1 ||
-        { cat "$logs/sign.log" >&2; fail "velquist-sign could not sign the channel"; }
+        { cat "$logs/sign.log" >&2; fail "velquist-channel could not sign the channel"; }
 }
 
 # The version list: its lines joined with CR LF, none after the last; then signed.
@@ -207,7 +207,7 @@ if ((signed)) && [ -n "${VQ_E2E_PUBLIC_KEY:-}" ]; then
     public=$(tr -d '\r\n' <"$VQ_E2E_PUBLIC_KEY")
     said=$(wine_run --dll-dir "$program_dir" "$signer" public-key "$(wine_path "$signing_key")" </dev/null 2>&1 |
         tr -d '\r')
-    [ "$said" = "$public" ] || fail "velquist-sign gives the key file's public key as '$said', not '$public'"
+    [ "$said" = "$public" ] || fail "velquist-channel gives the key file's public key as '$said', not '$public'"
     grep -qaF "$public" "$prog/update.exe" || fail "update.exe does not hold the public key $public"
 fi
 

@@ -1,9 +1,9 @@
 #!/bin/bash
 # Makes the key pair of the updater's test build (tests/updater/CMakeLists.txt): OUT_DIR gets
-# test-update.key, a velquist-sign key file readable by its owner alone that signs the test channels,
+# test-update.key, a velquist-channel key file readable by its owner alone that signs the test channels,
 # test-update.pub, the public key in base64, and TestUpdateKey.cpp, which builds that public key into the
 # test copy of update.exe in place of the build's. Ed25519 keys are made by openssl: the last 32 bytes of a
-# private key in DER are its seed, which is what velquist-sign keeps; those of a public key, the key.
+# private key in DER are its seed, which is what velquist-channel keeps; those of a public key, the key.
 #   make_test_key.sh OUT_DIR
 set -euo pipefail
 out=$1

@@ -20,28 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The key file's first line keeps the name the tool had when key files were first made: they stay valid.
 constexpr std::string_view kKeyHeader = "velquist-sign secret key 1";
 
 fs::path U8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
 std::string FileInChannel(const std::string& folder, const std::string& entry) {
     return folder + "/" + entry;
-}
-
-bool WriteReplacing(const std::string& path, const std::string& bytes) {
-    const fs::path target = U8(path);
-    fs::path temporary = target;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) return false;
-    }
-    std::error_code ec;
-    fs::rename(temporary, target, ec);
-    if (ec) fs::remove(temporary, ec);
-    return !ec;
 }
 
 }  // namespace
@@ -59,7 +44,7 @@ std::optional<SecretKey> SecretKey::FromFileText(std::string_view text, std::str
     std::string_view header = text.substr(0, lineEnd);
     if (!header.empty() && header.back() == '\r') header.remove_suffix(1);
     if (header != kKeyHeader || lineEnd == std::string_view::npos) {
-        *error = "not a velquist-sign key file";
+        *error = "not a velquist-channel key file";
         return std::nullopt;
     }
     std::string_view body = text.substr(lineEnd + 1);
@@ -101,6 +86,22 @@ std::string SecretKey::Sign(std::string_view message) const {
                          reinterpret_cast<const unsigned char*>(message.data()), message.size(), secretKey);
     sodium_memzero(secretKey, sizeof secretKey);
     return signature;
+}
+
+bool WriteReplacing(const std::string& path, const std::string& bytes) {
+    const fs::path target = U8(path);
+    fs::path temporary = target;
+    temporary += ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) return false;
+    }
+    std::error_code ec;
+    fs::rename(temporary, target, ec);
+    if (ec) fs::remove(temporary, ec);
+    return !ec;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-// What velquist-sign does for the portal's owner: make an Ed25519 key pair, and sign an update channel
+// What velquist-channel does for the portal's owner: make an Ed25519 key pair, and sign an update channel
 // folder (Velquist_ver.ini and the files it names) by writing the release manifest and its signature
 // beside the list. The checks the updater runs on a signed channel are the core's (SignatureCheck.h); this
 // side only writes. Results are plain values with an error text; nothing throws.
@@ -61,5 +61,9 @@ std::string VerifyChannel(const std::string& folder, const std::string& publicKe
 
 // The whole file, or nothing.
 std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// Writes the file through a temporary file beside it renamed into place: a reader sees the old bytes or the
+// new ones, never a part.
+bool WriteReplacing(const std::string& path, const std::string& bytes);
 
 }  // namespace signer

@@ -1,9 +1,12 @@
-// velquist-sign: makes the key pair of signed updates and signs the portal's update channel.
+// velquist-channel: publishes a release into the portal's update channel, makes the key pair of signed
+// updates, signs and checks a channel folder.
 
 #include <string>
 #include <vector>
 
+#include "ChannelPublisher.h"
 #include "ChannelSigner.h"
+#include "AsciiText.h"
 #include "Console.h"
 #include "SecretFile.h"
 
@@ -11,24 +14,28 @@ namespace {
 
 constexpr const char* kUsage =
     "usage:\n"
-    "  velquist-sign keygen <key file>\n"
+    "  velquist-channel publish --program-folder <folder> [--key <key file>] [--keep <n>] <channel folder>\n"
+    "      makes the channel of the release in the program folder: the files that differ from any release\n"
+    "      the channel keeps (the last n, 5 unless said once), binary patches from each, the manifest, its\n"
+    "      signature with --key, and the version list last\n"
+    "  velquist-channel keygen <key file>\n"
     "      makes a new private key file, readable by you alone, and prints the public key\n"
     "      (the value of the build option VELQUIST_UPDATE_PUBLIC_KEY)\n"
-    "  velquist-sign public-key <key file>\n"
+    "  velquist-channel public-key <key file>\n"
     "      prints the public key of a key file again\n"
-    "  velquist-sign sign --key <key file> <channel folder>\n"
+    "  velquist-channel sign --key <key file> <channel folder>\n"
     "      writes Velquist_ver.manifest and Velquist_ver.manifest.sig for the folder's Velquist_ver.ini\n"
     "      and the files it names\n"
-    "  velquist-sign verify --public-key <key> [--installed <version>] <channel folder>\n"
+    "  velquist-channel verify --public-key <key> [--installed <version>] <channel folder>\n"
     "      runs the updater's checks on the folder and says whether it would install\n";
 
 int Usage(const std::string& problem) {
-    signer::PrintError("velquist-sign: " + problem + "\n" + kUsage);
+    signer::PrintError("velquist-channel: " + problem + "\n" + kUsage);
     return 2;
 }
 
 int Fail(const std::string& problem) {
-    signer::PrintError("velquist-sign: " + problem + "\n");
+    signer::PrintError("velquist-channel: " + problem + "\n");
     return 1;
 }
 
@@ -84,6 +91,36 @@ int main(int argc, char** argv) {
                            ". Keep it secret and off the web server. Build with\n"
                            "  -DVELQUIST_UPDATE_PUBLIC_KEY=<the line below>\n");
         signer::PrintOut(key.PublicKeyBase64() + "\n");
+        return 0;
+    }
+
+    if (command == "publish") {
+        const std::string program = TakeOption(args, "--program-folder");
+        const std::string keyFile = TakeOption(args, "--key");
+        const std::string keepText = TakeOption(args, "--keep");
+        if (program.empty() || args.size() != 1)
+            return Usage("publish takes --program-folder <folder> and one channel folder");
+        int keep = 0;
+        if (!keepText.empty()) {
+            const auto value = velquist::ParseInteger(keepText, 1, 1000);
+            if (!value) return Usage("--keep takes a number of releases from 1 to 1000");
+            keep = static_cast<int>(*value);
+        }
+        std::optional<signer::SecretKey> key;
+        if (!keyFile.empty()) {
+            key = LoadKey(keyFile, &error);
+            if (!key) return Fail(error);
+        }
+        const signer::PublishResult result = signer::Publish({program, args[0], key ? &*key : nullptr, keep});
+        if (!result.error.empty()) return Fail(result.error);
+        if (result.written == 0) {
+            signer::PrintOut("Version " + result.version + " is already published in " + args[0] +
+                             "; nothing changed\n");
+            return 0;
+        }
+        signer::PrintOut("Published version " + result.version + " in " + args[0] + ": " +
+                         std::to_string(result.listed.size()) + " listed files, " +
+                         std::to_string(result.patches) + " patches" + (key ? ", signed" : "") + "\n");
         return 0;
     }
 

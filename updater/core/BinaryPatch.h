@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Binary patches between two versions of a file, in zstd's patch-from mode: the new file compressed with
+// the old one as its prefix, long-distance matching on, so that what both share costs next to nothing.
+// The frame records the new file's size and a checksum. Applying is bounded: the frame must announce the
+// size the caller expects, and no more than that is ever made. Plain values; nothing throws.
+namespace updater {
+
+// Files larger than this are neither patched nor made from a patch: a patch needs both versions in
+// memory, and a window this size is the most zstd's decoder is allowed.
+inline constexpr std::uint64_t kMaxPatchedFileSize = 256ull * 1024 * 1024;
+
+// The patch that turns `source` into `target`; nothing when either is too large or zstd fails.
+std::optional<std::string> MakePatch(std::string_view source, std::string_view target);
+
+// The file `patch` makes of `source`, which must be `targetSize` bytes long; nothing (and `error` set) for
+// a patch that is cut, corrupt, made from another source or announcing another size.
+std::optional<std::string> ApplyPatch(std::string_view source, std::string_view patch, std::uint64_t targetSize,
+                                      std::string* error);
+
+}  // namespace updater
