@@ -68,7 +68,8 @@ std::optional<PatchIndex> ParsePatchIndex(std::string_view bytes, std::string* e
         if (number == 1) {
             if (line != kHeader) return fail(1, "not \"velquist-patches 1\"");
         } else if (number == 2) {
-            if (line.substr(0, kVersionKey.size()) != kVersionKey) return fail(2, "not \"version <version>\"");
+            if (line.substr(0, kVersionKey.size()) != kVersionKey)
+                return fail(2, "not \"version <version>\"");
             index.version = std::string(line.substr(kVersionKey.size()));
             if (!ManifestValueProblem(index.version).empty()) return fail(2, "the version is no text");
         } else {
@@ -91,8 +92,8 @@ std::optional<PatchIndex> ParsePatchIndex(std::string_view bytes, std::string* e
 std::string FormatPatchIndex(const PatchIndex& index) {
     std::string text = std::string(kHeader) + "\n" + std::string(kVersionKey) + index.version + "\n";
     for (const auto& patch : index.patches) {
-        text += std::string(kPatchKey) + patch.source + " " + patch.target + " " + std::to_string(patch.size) +
-                " " + patch.sha256 + "\n";
+        text += std::string(kPatchKey) + patch.source + " " + patch.target + " " +
+                std::to_string(patch.size) + " " + patch.sha256 + "\n";
     }
     return text;
 }

@@ -43,7 +43,8 @@ void MakeProgramFolder(const TempFolder& folder, const char* client, const std::
                        bool withNewFile) {
     fs::create_directories(U8(folder.File("Skin/default")));
     fs::create_directories(U8(folder.File(".update-staging/files")));
-    fs::copy_file(U8(client), U8(folder.File(velquist::ClientExeName())), fs::copy_options::overwrite_existing);
+    fs::copy_file(U8(client), U8(folder.File(velquist::ClientExeName())),
+                  fs::copy_options::overwrite_existing);
     WriteRawFile(folder.File("Skin/default/Skin.ini"), "[Main]\r\n");
     WriteRawFile(folder.File("engine.dll"), library);
     WriteRawFile(folder.File("config.ini"), "[Config]\r\nStartup=1\r\n");
@@ -51,7 +52,9 @@ void MakeProgramFolder(const TempFolder& folder, const char* client, const std::
     if (withNewFile) WriteRawFile(folder.File("说明.txt"), "新");
 }
 
-std::string Read(const TempFolder& channel, const std::string& name) { return ReadAll(U8(channel.File(name))); }
+std::string Read(const TempFolder& channel, const std::string& name) {
+    return ReadAll(U8(channel.File(name)));
+}
 
 std::vector<std::string> List(const TempFolder& channel) {
     return updater::SplitVersionList(Read(channel, signer::kListName));
@@ -63,7 +66,7 @@ std::map<std::string, std::pair<std::string, fs::file_time_type>> Snapshot(const
     for (const auto& item : fs::recursive_directory_iterator(channel.path())) {
         if (item.is_regular_file())
             files[Str(item.path().lexically_relative(channel.path()))] = {ReadAll(item.path()),
-                                                                         fs::last_write_time(item.path())};
+                                                                          fs::last_write_time(item.path())};
     }
     return files;
 }
@@ -146,8 +149,9 @@ TEST(Publish, RefusesAnOlderOrConflictingVersionAndChangesNothing) {
         const TempFolder* folder;
         const char* said;
     };
-    for (const Case& refused : {Case{&older, "older than 2026.12.-25536.-1"},
-                                Case{&conflicting, "already has version 2026.12.-25536.-1 with other files"}}) {
+    for (const Case& refused :
+         {Case{&older, "older than 2026.12.-25536.-1"},
+          Case{&conflicting, "already has version 2026.12.-25536.-1 with other files"}}) {
         const signer::PublishResult result =
             signer::Publish({refused.folder->Utf8Path(), channel.Utf8Path(), nullptr, 0});
         EXPECT_NE(result.error.find(refused.said), std::string::npos) << result.error;
@@ -166,7 +170,8 @@ TEST(Publish, SignedChannelVerifiesAndStaysSigned) {
     ASSERT_EQ(signer::Publish({first.Utf8Path(), channel.Utf8Path(), &key, 0}).error, "");
     ExpectServable(channel, key.PublicKeyBase64());
     // Forgetting the key would leave a signature that no longer fits: refused.
-    const signer::PublishResult unsignedTry = signer::Publish({second.Utf8Path(), channel.Utf8Path(), nullptr, 0});
+    const signer::PublishResult unsignedTry =
+        signer::Publish({second.Utf8Path(), channel.Utf8Path(), nullptr, 0});
     EXPECT_NE(unsignedTry.error.find("--key"), std::string::npos) << unsignedTry.error;
     ExpectServable(channel, key.PublicKeyBase64());
     ASSERT_EQ(signer::Publish({second.Utf8Path(), channel.Utf8Path(), &key, 0}).error, "");
@@ -175,10 +180,10 @@ TEST(Publish, SignedChannelVerifiesAndStaysSigned) {
 }
 
 // A publish stopped before any of its writes leaves a list that is one release's whole list, which a client
-// with the key either takes together with a manifest that belongs to it or refuses; the next publish completes
-// the new release. (The files under their entry names, and the manifest and signature, are renamed into
-// place one by one before the list: a client that reads them between two renames refuses what it read, and
-// installs nothing, until the next check.)
+// with the key either takes together with a manifest that belongs to it or refuses; the next publish
+// completes the new release. (The files under their entry names, and the manifest and signature, are renamed
+// into place one by one before the list: a client that reads them between two renames refuses what it read,
+// and installs nothing, until the next check.)
 TEST(Publish, StoppedAtAnyStepLeavesNoHalfReleaseAndTheNextRunCompletesIt) {
     TempFolder first, second;
     MakeProgramFolder(first, PROBE_A, kLibrary, false);

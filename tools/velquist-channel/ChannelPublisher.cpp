@@ -134,9 +134,12 @@ std::optional<updater::ReleaseManifest> ReadProgramFolder(const std::string& fol
 
 // Names a program folder must not use at its top: the channel's own files would take their place.
 std::string ClashWithChannel(const updater::ReleaseManifest& release) {
-    const std::set<std::string> own = {kListName,           updater::kManifestName,
-                                       updater::kSignatureName, updater::kPatchIndexName,
-                                       updater::kPatchFolderName, kRecordsName};
+    const std::set<std::string> own = {kListName,
+                                       updater::kManifestName,
+                                       updater::kSignatureName,
+                                       updater::kPatchIndexName,
+                                       updater::kPatchFolderName,
+                                       kRecordsName};
     for (const auto& entry : release.entries) {
         const std::string top = entry.path.substr(0, entry.path.find('/'));
         for (const auto& name : own) {
@@ -184,7 +187,8 @@ int RememberedKeep(const Channel& channel) {
 bool SameFiles(const updater::ReleaseManifest& a, const updater::ReleaseManifest& b) {
     if (a.entries.size() != b.entries.size()) return false;
     for (std::size_t i = 0; i < a.entries.size(); ++i) {
-        if (a.entries[i].path != b.entries[i].path || a.entries[i].sha256 != b.entries[i].sha256) return false;
+        if (a.entries[i].path != b.entries[i].path || a.entries[i].sha256 != b.entries[i].sha256)
+            return false;
     }
     return true;
 }
@@ -229,7 +233,8 @@ PublishResult Publish(const PublishRequest& request) {
 
     Channel channel(request.channelFolder);
     std::error_code ec;
-    if (!fs::is_directory(U8(request.channelFolder), ec) && !fs::create_directories(U8(request.channelFolder), ec))
+    if (!fs::is_directory(U8(request.channelFolder), ec) &&
+        !fs::create_directories(U8(request.channelFolder), ec))
         return failed("cannot make the channel folder " + request.channelFolder);
     auto kept = ReadKeptReleases(channel, &error);
     if (!kept) return failed(error);
@@ -255,7 +260,8 @@ PublishResult Publish(const PublishRequest& request) {
         return failed("the channel is signed: publish with --key, or clients with the key refuse it");
 
     // The older releases a client may come from, newest last.
-    std::vector<Release> older(kept->end() - std::min<std::ptrdiff_t>(std::ssize(*kept), keep - 1), kept->end());
+    std::vector<Release> older(kept->end() - std::min<std::ptrdiff_t>(std::ssize(*kept), keep - 1),
+                               kept->end());
 
     // Listed: what differs from any older kept release (everything, for the first).
     updater::ReleaseManifest listed{version, {}};
@@ -316,8 +322,8 @@ PublishResult Publish(const PublishRequest& request) {
     if (!channel.Write(updater::kPatchIndexName, updater::FormatPatchIndex(index), &error) ||
         !channel.Write(updater::kManifestName, manifest, &error))
         return failed(error);
-    if (request.key &&
-        !channel.Write(updater::kSignatureName, updater::ToBase64(request.key->Sign(manifest)) + "\n", &error))
+    if (request.key && !channel.Write(updater::kSignatureName,
+                                      updater::ToBase64(request.key->Sign(manifest)) + "\n", &error))
         return failed(error);
     if (!channel.Write(kListName, list, &error)) return failed(error);
 
@@ -335,8 +341,9 @@ PublishResult Publish(const PublishRequest& request) {
         const bool stays = std::any_of(older.begin(), older.end(), [&gone](const Release& r) {
             return r.files.version == gone.files.version;
         });
-        if (!stays && !channel.Remove(std::string(kRecordsName) + "/releases/" + gone.files.version + ".manifest",
-                                      &error))
+        if (!stays &&
+            !channel.Remove(std::string(kRecordsName) + "/releases/" + gone.files.version + ".manifest",
+                            &error))
             return failed(error);
     }
     for (const auto& item : fs::directory_iterator(U8(channel.Records() + "/files"), ec)) {

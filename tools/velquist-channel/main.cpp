@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "AsciiText.h"
 #include "ChannelPublisher.h"
 #include "ChannelSigner.h"
-#include "AsciiText.h"
 #include "Console.h"
 #include "SecretFile.h"
 

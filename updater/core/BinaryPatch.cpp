@@ -41,8 +41,8 @@ std::optional<std::string> MakePatch(std::string_view source, std::string_view t
     return patch;
 }
 
-std::optional<std::string> ApplyPatch(std::string_view source, std::string_view patch, std::uint64_t targetSize,
-                                      std::string* error) {
+std::optional<std::string> ApplyPatch(std::string_view source, std::string_view patch,
+                                      std::uint64_t targetSize, std::string* error) {
     const auto fail = [error](const std::string& why) {
         *error = why;
         return std::nullopt;

@@ -19,7 +19,7 @@ std::optional<std::string> MakePatch(std::string_view source, std::string_view t
 
 // The file `patch` makes of `source`, which must be `targetSize` bytes long; nothing (and `error` set) for
 // a patch that is cut, corrupt, made from another source or announcing another size.
-std::optional<std::string> ApplyPatch(std::string_view source, std::string_view patch, std::uint64_t targetSize,
-                                      std::string* error);
+std::optional<std::string> ApplyPatch(std::string_view source, std::string_view patch,
+                                      std::uint64_t targetSize, std::string* error);
 
 }  // namespace updater
