@@ -9,8 +9,8 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QFileDevice;
 class QProgressBar;
-class QSaveFile;
 
 namespace updater {
 
@@ -18,6 +18,12 @@ namespace updater {
 // user-interface thread. The file is saved under the last segment of the address, replacing a file of that
 // name only once it has arrived completely and as announced. Redirections are followed only within the
 // server that was asked (NetworkRules.h); any other ends the fetch with kRedirected.
+//
+// A resumable fetch writes into "<name>.partial" beside the final name, with "<name>.partial-info" holding
+// the address and the server's validator (ETag, or else Last-Modified). What arrived stays there when the
+// fetch fails or is cancelled, and the next fetch of the same address asks only for the rest (Range,
+// If-Range): a 206 answer is appended, a 200 answer (the file changed, or the server ignores ranges) starts
+// it again.
 class DownloadControl : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString downloadUrl READ downloadUrl WRITE setDownloadUrl)
@@ -49,6 +55,12 @@ public:
     // The most bytes the next fetches may bring (-1: no limit). An answer that announces or delivers more
     // fails with kHttpError as soon as that shows, and nothing of it is kept.
     void setSizeLimit(qint64 bytes) { sizeLimit_ = bytes; }
+    // The next fetches keep what arrived and resume (see above).
+    void setResumable(bool resumable) { resumable_ = resumable; }
+    // After downloadCompleted: the file was put together from more than one answer.
+    bool lastFetchResumed() const { return resumed_; }
+    // Drops the partial download of the current address and folder, if any.
+    void dropPartial();
 
     // A fetch that receives nothing for this long fails with kUnexplained (30 s); 0 returns to that.
     static void setTransferTimeoutForTesting(int milliseconds);
@@ -62,6 +74,12 @@ signals:
 
 private:
     void startRequest(const QUrl& url);
+    bool openOutput();
+    bool commitOutput();
+    void restartWhole(const QString& why);
+    QString finalPath() const;
+    QString partialPath() const;
+    QString partialInfoPath() const;
     void onMetaDataChanged();
     void onReadyRead();
     void reportProgress();
@@ -73,14 +91,21 @@ private:
     QNetworkAccessManager* network_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QPointer<QNetworkReply> reply_;
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<QFileDevice> file_;
     QString url_;
     QString folder_;
     QByteArray buffer_;  // one chunk read from the answer, reused for the whole fetch
     qint64 written_ = 0;
     qint64 total_ = -1;  // the announced size; -1 until read, 0 when unknown
     qint64 sizeLimit_ = -1;
-    int progressStep_ = -1;  // the half percentage last reported
+    bool resumable_ = false;
+    qint64 offset_ = 0;     // bytes of the partial download this answer continues
+    QByteArray validator_;  // ETag or Last-Modified of the partial download
+    bool resumed_ = false;
+    bool keepPartial_ = false;
+    bool encodingRefused_ = false;  // the answer comes in an encoding that was not asked for  // the partial
+                                    // download has a validator to resume it with
+    int progressStep_ = -1;         // the half percentage last reported
     bool started_ = false;
     int redirects_ = 0;  // redirections followed in this fetch
 };

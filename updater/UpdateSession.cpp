@@ -1,11 +1,16 @@
 #include "UpdateSession.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QSaveFile>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
+#include "BinaryPatch.h"
 #include "DownloadControl.h"
 #include "ExeVersion.h"
 #include "InstallAccess.h"
@@ -28,14 +33,44 @@ constexpr int kClientGoneTimeout = 5000;
 constexpr int kStepPause = 100;
 // How often the end of an elevated copy is looked for.
 constexpr int kElevatedCopyPoll = 200;
+// A download that fails on the way (cut, timed out, no connection) is tried again this often, after 1, 2
+// and 4 seconds, each time asking for the rest of what arrived.
+constexpr int kRetries = 3;
+
+int& RetryPause() {
+    static int milliseconds = 1000;
+    return milliseconds;
+}
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
+QString ChannelAddress(const std::string& path) {
+    QUrl address(channelFolder(Q(PortalBase())));
+    // The entry is taken literally: "?", "#" and "%" in a file name are part of the path.
+    address.setPath(address.path() + Q(path), QUrl::DecodedMode);
+    return address.toString(QUrl::FullyEncoded);
+}
+
+std::optional<QByteArray> ReadAllOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+std::string_view View(const QByteArray& bytes) { return std::string_view(bytes.constData(), bytes.size()); }
+
 }  // namespace
+
+void UpdateSession::setRetryPauseForTesting(int milliseconds) { RetryPause() = milliseconds; }
 
 UpdateSession::UpdateSession(DownloadControl* download, FolderClaim claim, QObject* parent)
     : QObject(parent), download_(download), check_(new UpdateCheck(this)), claim_(claim) {
     connect(check_, &UpdateCheck::finished, this, &UpdateSession::onCheckFinished);
+    connect(check_, &UpdateCheck::savingsFetched, this, [this] {
+        savingsManifest_ = check_->savingsManifest();
+        patchIndex_ = check_->patchIndex();
+        if (sequence_ == Sequence::Running) readInstalledFiles();
+    });
     connect(download_, &DownloadControl::downloadConnecting, this, [this] { emit connecting(); });
     connect(download_, &DownloadControl::downloadStarted, this, [this] { emit transferStarted(); });
     connect(download_, &DownloadControl::downloadProgress, this,
@@ -47,18 +82,22 @@ UpdateSession::UpdateSession(DownloadControl* download, FolderClaim claim, QObje
 UpdateSession::~UpdateSession() {
     // The control stops first so that no file of the staging folder is still open when it is cleared.
     download_->cancelDownload();
+    if (reader_) reader_->wait();
     staged_.reset();
 }
 
 QString UpdateSession::latestVersion() const { return listLines_.empty() ? QString() : Q(listLines_[0]); }
 
-bool UpdateSession::isChecking() const { return check_->isRunning(); }
+// (The check's requests for what saves downloads belong to the download sequence.)
+bool UpdateSession::isChecking() const { return check_->isRunning() && sequence_ != Sequence::Running; }
 
 void UpdateSession::startCheck() {
     const std::string installedVersion = GetExeVersion(velquist::ClientExePath());
     emit installedVersionRead(Q(installedVersion));
     listLines_.clear();
     manifest_.reset();
+    savingsManifest_.reset();
+    patchIndex_.reset();
     updateOffered_ = false;
     check_->start(Q(PortalBase()), installedVersion);
 }
@@ -127,7 +166,7 @@ void UpdateSession::stopClient() {
 void UpdateSession::beginStaging() {
     if (sequence_ != Sequence::Running) return;
     staged_ = std::make_unique<StagedUpdate>(velquist::ProgramFolder());
-    if (!staged_->Begin()) {
+    if (!staged_->Begin(listLines_[0])) {
         stall(StopReason::Failed, DownloadControl::kSaveError);
         return;
     }
@@ -135,11 +174,47 @@ void UpdateSession::beginStaging() {
         finishSequence();  // the list names no file
         return;
     }
-    fetchEntry(fileIndex_);
+    // What saves downloads comes first, then the installed files are read against it.
+    if (!check_->fetchSavings()) readInstalledFiles();
+}
+
+void UpdateSession::readInstalledFiles() {
+    installed_ = std::make_shared<std::map<std::string, FileDigest>>();
+    if (!savingsManifest_) {
+        fetchEntry(fileIndex_);
+        return;
+    }
+    // The installed copies of the listed files, read away from the window's thread: a program folder may
+    // hold hundreds of megabytes.
+    std::vector<std::string> entries;
+    for (const auto& entry : savingsManifest_->entries) entries.push_back(entry.path);
+    const std::string folder = velquist::ProgramFolder();
+    reader_ = QThread::create([entries, folder, installed = installed_] {
+        for (const auto& entry : entries) {
+            if (const auto digest = DigestFile(folder + "/" + entry)) (*installed)[entry] = *digest;
+        }
+    });
+    connect(reader_, &QThread::finished, this, [this] {
+        reader_->deleteLater();
+        reader_ = nullptr;
+        if (sequence_ == Sequence::Running) fetchEntry(fileIndex_);
+    });
+    reader_->start();
 }
 
 void UpdateSession::fetchEntry(int index) {
     const std::string& entry = listLines_[index];
+    const ManifestEntry* expected = savingsManifest_ ? savingsManifest_->Find(entry) : nullptr;
+    const auto installed = expected ? installed_->find(entry) : installed_->end();
+    const bool haveInstalled = installed != installed_->end();
+    if (haveInstalled && installed->second.size == expected->size &&
+        installed->second.sha256 == expected->sha256) {
+        // Installed already as listed: nothing to fetch, nothing to replace.
+        qCDebug(lcUpdate).noquote() << Q(entry) << "is installed as listed: not fetched";
+        emit fileRequested(Q(entry));
+        QTimer::singleShot(0, this, &UpdateSession::advance);
+        return;
+    }
     const StagedUpdate::Staged staged = staged_->Add(entry);
     switch (staged.status) {
         case StagedUpdate::Status::Skipped:
@@ -155,16 +230,72 @@ void UpdateSession::fetchEntry(int index) {
         case StagedUpdate::Status::Ready:
             break;
     }
-    QUrl address(channelFolder(Q(PortalBase())));
-    // The entry is taken literally: "?", "#" and "%" in a file name are part of the path.
-    address.setPath(address.path() + Q(entry), QUrl::DecodedMode);
-    download_->setDownloadUrl(address.toString(QUrl::FullyEncoded));
+    stagedFolder_ = Q(staged.folder);
+    attempt_ = 0;
+    refetched_ = false;
     emit fileRequested(Q(entry));
-    download_->setDownloadFolder(Q(staged.folder));
+    const PatchEntry* patch = haveInstalled && patchIndex_
+                                  ? patchIndex_->Find(installed->second.sha256, expected->sha256)
+                                  : nullptr;
+    // A patch is worth it only when smaller than the file, and only within what a patch may make.
+    if (patch && patch->size < expected->size && expected->size <= kMaxPatchedFileSize &&
+        installed->second.size <= kMaxPatchedFileSize) {
+        fetchPatch(*patch);
+    } else {
+        fetchWhole();
+    }
+}
+
+void UpdateSession::fetchWhole() {
+    const std::string& entry = listLines_[fileIndex_];
+    fetch_ = Fetch::Whole;
+    download_->setDownloadUrl(ChannelAddress(entry));
+    download_->setDownloadFolder(stagedFolder_);
+    download_->setResumable(true);
     // Signed: a file that grows past its signed size is stopped there.
     const ManifestEntry* expected = manifest_ ? manifest_->Find(entry) : nullptr;
     download_->setSizeLimit(expected ? static_cast<qint64>(expected->size) : -1);
     download_->startDownload();
+}
+
+void UpdateSession::fetchPatch(const PatchEntry& patch) {
+    fetch_ = Fetch::Patch;
+    patch_ = patch;
+    const QString folder = Q(staged_->StagingFolder()) + QStringLiteral("/patches");
+    QDir().mkpath(folder);
+    download_->setDownloadUrl(ChannelAddress(PatchPath(patch)));
+    download_->setDownloadFolder(folder);
+    download_->setResumable(false);
+    download_->setSizeLimit(static_cast<qint64>(patch.size));
+    download_->startDownload();
+}
+
+bool UpdateSession::applyPatch(const QString& patchFile) {
+    const std::string& entry = listLines_[fileIndex_];
+    const ManifestEntry* expected = savingsManifest_->Find(entry);
+    const auto refused = [&entry](const std::string& why) {
+        qCInfo(lcUpdate).noquote() << "the patch of" << Q(entry) << "is not used:" << Q(why)
+                                   << "- fetched whole";
+        return false;
+    };
+    const std::optional<QByteArray> patch = ReadAllOf(patchFile);
+    QFile::remove(patchFile);
+    if (!patch || static_cast<std::uint64_t>(patch->size()) != patch_.size ||
+        Sha256Hex(View(*patch)) != patch_.sha256)
+        return refused("it is not the patch the index names");
+    // The installed file is read again: it must still be the patch's source.
+    const std::optional<QByteArray> source = ReadAllOf(Q(velquist::ProgramFolder() + "/" + entry));
+    if (!source || Sha256Hex(View(*source)) != patch_.source) return refused("the installed file changed");
+    std::string error;
+    const std::optional<std::string> made = ApplyPatch(View(*source), View(*patch), expected->size, &error);
+    if (!made) return refused(error);
+    if (Sha256Hex(*made) != expected->sha256) return refused("it makes another file than the manifest names");
+    QSaveFile out(QDir(stagedFolder_).filePath(QUrl(ChannelAddress(entry)).fileName()));
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(made->data(), static_cast<qint64>(made->size())) != static_cast<qint64>(made->size()) ||
+        !out.commit())
+        return refused("it cannot be saved");
+    return true;
 }
 
 void UpdateSession::advance() {
@@ -232,16 +363,47 @@ void UpdateSession::waitForElevatedCopy() {
 
 void UpdateSession::onDownloadCompleted(const QVariant& savedPath) {
     if (sequence_ != Sequence::Running) return;
+    if (fetch_ == Fetch::Patch) {
+        if (!applyPatch(savedPath.toString())) {
+            fetchWhole();
+            return;
+        }
+        fileDone();
+        return;
+    }
+    if (!acceptDownloaded(savedPath.toString())) return;
+    fileDone();
+}
+
+bool UpdateSession::acceptDownloaded(const QString& savedPath) {
+    const std::string& entry = listLines_[fileIndex_];
+    const ManifestEntry* described = savingsManifest_ ? savingsManifest_->Find(entry) : nullptr;
+    // A file put together from more than one answer must be the one described; if not, it is fetched whole
+    // once more. Without a key, a file fetched whole in one answer is taken as it comes, as it always was.
+    if (described && (manifest_ || download_->lastFetchResumed()) && !refetched_) {
+        const FileVerdict verdict = CheckStagedFile(*savingsManifest_, entry, savedPath.toStdString());
+        if (!verdict.accepted && download_->lastFetchResumed()) {
+            qCInfo(lcUpdate).noquote()
+                << "the resumed download is refused:" << Q(verdict.reason) << "- fetched whole again";
+            QFile::remove(savedPath);
+            refetched_ = true;
+            fetchWhole();
+            return false;
+        }
+    }
     if (manifest_) {
         // Signed: the file must be the one signed before anything else is fetched or installed.
-        const FileVerdict verdict =
-            CheckStagedFile(*manifest_, listLines_[fileIndex_], savedPath.toString().toStdString());
+        const FileVerdict verdict = CheckStagedFile(*manifest_, entry, savedPath.toStdString());
         if (!verdict.accepted) {
             qCInfo(lcUpdate).noquote() << "downloaded file refused:" << Q(verdict.reason);
             stall(StopReason::Failed, DownloadControl::kHttpError);
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+void UpdateSession::fileDone() {
     // The last file ends the sequence at once; the pause only comes between two files.
     if (fileIndex_ >= static_cast<int>(listLines_.size()) - 1) {
         finishSequence();
@@ -252,9 +414,29 @@ void UpdateSession::onDownloadCompleted(const QVariant& savedPath) {
 
 void UpdateSession::onDownloadFailed(qint32 code, const QVariant& reason) {
     if (sequence_ != Sequence::Running) return;
+    const QString entry = Q(listLines_[fileIndex_]);
+    if (fetch_ == Fetch::Patch) {
+        qCInfo(lcUpdate).noquote() << "the patch of" << entry << "could not be fetched (code" << code << ":"
+                                   << reason.toString() << ") - fetched whole";
+        fetchWhole();
+        return;
+    }
+    // On the way: tried again after a pause, asking for the rest of what arrived.
+    if (code == DownloadControl::kUnexplained && attempt_ < kRetries) {
+        const int pause = RetryPause() << attempt_;
+        ++attempt_;
+        qCInfo(lcUpdate).noquote() << "download of" << entry << "failed:" << reason.toString() << "- try"
+                                   << attempt_ << "of" << kRetries << "in" << pause << "ms";
+        const int index = fileIndex_;
+        QTimer::singleShot(pause, this, [this, index] {
+            if (sequence_ == Sequence::Running && fileIndex_ == index && !download_->isDownloading())
+                download_->startDownload();
+        });
+        return;
+    }
     // Signed: a file that grew past its signed size ends here too, before any check of its content.
-    qCInfo(lcUpdate).noquote() << "download of" << Q(listLines_[fileIndex_]) << "failed with code" << code
-                               << ":" << reason.toString();
+    qCInfo(lcUpdate).noquote() << "download of" << entry << "failed with code" << code << ":"
+                               << reason.toString();
     stall(StopReason::Failed, code);
 }
 

@@ -3,10 +3,15 @@
 #include <QString>
 #include <QVariant>
 
+#include "PatchIndex.h"
 #include "ReleaseManifest.h"
+#include "SignatureCheck.h"
 #include "platform/process.h"
 
+#include <map>
 #include <memory>
+
+class QThread;
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,6 +90,9 @@ public:
     // Starts the installed client, with no arguments, in the program folder; an elevated copy starts none.
     void startClient();
 
+    // The pause before the first retry of a failed download (1 s), doubled for each further one.
+    static void setRetryPauseForTesting(int milliseconds);
+
 signals:
     // The installed client's version, "" when it cannot be read.
     void installedVersionRead(const QString& version);
@@ -115,12 +123,31 @@ private:
     void onDownloadCompleted(const QVariant& savedPath);
     void onDownloadFailed(qint32 code, const QVariant& reason);
     void waitForElevatedCopy();
+    void readInstalledFiles();
+    void fetchWhole();
+    void fetchPatch(const PatchEntry& patch);
+    bool applyPatch(const QString& patchFile);
+    bool acceptDownloaded(const QString& savedPath);
+    void fileDone();
 
     DownloadControl* download_;
     UpdateCheck* check_;
     std::vector<std::string> listLines_;
     // Signed updates: the verified manifest every downloaded file is checked against.
     std::optional<ReleaseManifest> manifest_;
+    // What saves downloads: the manifest of the list (verified, or unsigned where no key is built in) and the
+    // patch index; the installed files' sizes and SHA-256 that the manifest names.
+    std::optional<ReleaseManifest> savingsManifest_;
+    std::optional<PatchIndex> patchIndex_;
+    std::shared_ptr<std::map<std::string, FileDigest>> installed_;
+    QThread* reader_ = nullptr;
+    enum class Fetch { Whole, Patch };
+    Fetch fetch_ = Fetch::Whole;
+    PatchEntry patch_;
+    QString stagedFolder_;
+    int attempt_ = 0;  // retries of the current file
+    bool refetched_ =
+        false;  // the current file was fetched whole again after a resumed copy failed its check
     bool updateOffered_ = false;
     int fileIndex_ = 0;
     Sequence sequence_ = Sequence::Idle;

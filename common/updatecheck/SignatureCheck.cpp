@@ -124,6 +124,37 @@ bool VerifyDetached(std::string_view message, std::string_view signature, std::s
            0;
 }
 
+std::string ManifestListProblem(const ReleaseManifest& manifest, const std::vector<std::string>& listLines) {
+    if (listLines.empty()) return "the version list is empty";
+    if (manifest.version != listLines[0])
+        return "the manifest names version " + Quoted(manifest.version) + ", the list " +
+               Quoted(listLines[0]);
+    std::set<std::string> listed;
+    for (std::size_t i = 1; i < listLines.size(); ++i) {
+        if (listLines[i].empty()) continue;
+        if (manifest.Find(listLines[i]) == nullptr)
+            return "the list's entry " + Quoted(listLines[i]) + " is not in the manifest";
+        listed.insert(listLines[i]);
+    }
+    for (const auto& entry : manifest.entries) {
+        if (listed.count(entry.path) == 0)
+            return "the manifest's entry " + Quoted(entry.path) + " is not in the list";
+    }
+    return {};
+}
+
+std::optional<ReleaseManifest> UnsignedManifestOfList(const std::vector<std::string>& listLines,
+                                                      std::string_view manifestBytes, std::string* reason) {
+    ParsedManifest parsed = ParseManifest(manifestBytes);
+    if (!parsed.manifest) {
+        *reason = "the manifest is malformed: " + parsed.error;
+        return std::nullopt;
+    }
+    *reason = ManifestListProblem(*parsed.manifest, listLines);
+    if (!reason->empty()) return std::nullopt;
+    return std::move(parsed.manifest);
+}
+
 ListVerdict CheckSignedList(const std::vector<std::string>& listLines, const std::string& installedVersion,
                             std::string_view manifestBytes, std::string_view signatureBytes,
                             const std::string& publicKey) {
@@ -141,22 +172,8 @@ ListVerdict CheckSignedList(const std::vector<std::string>& listLines, const std
     ParsedManifest parsed = ParseManifest(manifestBytes);
     if (!parsed.manifest) return Refused("the signed manifest is malformed: " + parsed.error);
     ReleaseManifest& manifest = *parsed.manifest;
-    if (listLines.empty()) return Refused("the version list is empty");
-    if (manifest.version != listLines[0])
-        return Refused("the manifest names version " + Quoted(manifest.version) + ", the list " +
-                       Quoted(listLines[0]));
-
-    std::set<std::string> listed;
-    for (std::size_t i = 1; i < listLines.size(); ++i) {
-        if (listLines[i].empty()) continue;
-        if (manifest.Find(listLines[i]) == nullptr)
-            return Refused("the list's entry " + Quoted(listLines[i]) + " is not in the manifest");
-        listed.insert(listLines[i]);
-    }
-    for (const auto& entry : manifest.entries) {
-        if (listed.count(entry.path) == 0)
-            return Refused("the manifest's entry " + Quoted(entry.path) + " is not in the list");
-    }
+    if (const std::string problem = ManifestListProblem(manifest, listLines); !problem.empty())
+        return Refused(problem);
 
     if (!VersionNumbers(listLines[0]))
         return Refused("the listed version " + Quoted(listLines[0]) + " is not made of numbers");

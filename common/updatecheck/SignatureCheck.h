@@ -45,6 +45,16 @@ ListVerdict CheckSignedList(const std::vector<std::string>& listLines, const std
                             std::string_view manifestBytes, std::string_view signatureBytes,
                             const std::string& publicKey);
 
+// "" when the manifest describes this list: its version is line 0 byte for byte and its entries are exactly
+// the list's non-empty entries; otherwise why not.
+std::string ManifestListProblem(const ReleaseManifest& manifest, const std::vector<std::string>& listLines);
+
+// Without an update key: the manifest of the list, taken as it is, or nothing (and `reason` set) when the
+// bytes are no manifest of this list. Such a manifest only saves downloads (files already installed,
+// patches): whatever it lets the updater leave out or make must have its size and SHA-256.
+std::optional<ReleaseManifest> UnsignedManifestOfList(const std::vector<std::string>& listLines,
+                                                      std::string_view manifestBytes, std::string* reason);
+
 struct FileVerdict {
     bool accepted = false;
     std::string reason;  // why it was refused, for the log

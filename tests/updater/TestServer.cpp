@@ -89,11 +89,34 @@ void TestServer::OnReadable(QTcpSocket* socket) {
     const QByteArray target = request.left(request.indexOf("\r\n")).split(' ').value(1);
     requests_ << QString::fromUtf8(target);
     const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(target.split('?').value(0)));
-    const Answer answer = answers_.value(path, Status(404, "not here"));
+    Answer answer = answers_.value(path, Status(404, "not here"));
     if (answer.silent) return;
+    if (answers_.contains(path) && answer.cutTimes > 0) --answers_[path].cutTimes;
+    if (answer.cutTimes == 0) answer.cutAt = -1;
 
-    const QByteArray payload = answer.gzip ? Gzip(answer.body) : answer.body;
+    QByteArray payload = answer.gzip ? Gzip(answer.body) : answer.body;
     QByteArray head = answer.head;
+    if (!answer.etag.isEmpty()) {
+        head += "\r\nETag: " + answer.etag;
+        QByteArray range, ifRange;
+        for (const QByteArray& line : heads_.last().split('\n')) {
+            const QByteArray name = line.left(line.indexOf(':')).trimmed().toLower();
+            const QByteArray value = line.mid(line.indexOf(':') + 1).trimmed();
+            if (name == "range") range = value;
+            if (name == "if-range") ifRange = value;
+        }
+        bool number = false;
+        const qint64 from = range.startsWith("bytes=") && range.endsWith("-")
+                                ? range.mid(6, range.size() - 7).toLongLong(&number)
+                                : 0;
+        if (number && !answer.ignoresRange && from < payload.size() &&
+            (ifRange.isEmpty() || ifRange == answer.etag)) {
+            head = "HTTP/1.1 206 Partial Content\r\nConnection: close\r\nETag: " + answer.etag +
+                   "\r\nContent-Range: bytes " + QByteArray::number(from) + "-" +
+                   QByteArray::number(payload.size() - 1) + "/" + QByteArray::number(payload.size());
+            payload = payload.mid(from);
+        }
+    }
     if (answer.gzip) head += "\r\nContent-Encoding: gzip";
     QByteArray wire;
     if (answer.chunked) {

@@ -15,7 +15,7 @@ class QTcpSocket;
 
 // A small HTTP server on 127.0.0.1 with canned answers per path (the query is ignored), in the ways real
 // servers and broken networks answer: chunked, gzip, cut at a byte, a Content-Length that lies either way,
-// stalled, redirected, and over TLS. It lives as long as its owner and listens on a free port.
+// stalled, redirected, ranges, and over TLS. It lives as long as its owner and listens on a free port.
 class TestServer : public QObject {
     Q_OBJECT
 
@@ -31,6 +31,10 @@ public:
         bool gzip = false;            // Content-Encoding: gzip, whatever the request asked for
         qint64 cutAt = -1;            // close the connection after this many bytes of the body as sent
         qint64 announcedLength = -1;  // the Content-Length to claim instead of the true one
+        QByteArray etag;  // when set: sent as ETag, and "Range: bytes=N-" is answered with 206 while the
+                          // request's If-Range is absent or this tag (as real servers answer ranges)
+        bool ignoresRange = false;  // sends the ETag but answers every request whole (200)
+        int cutTimes = -1;  // cutAt holds for this many requests, then the answer comes whole (-1: always)
     };
 
     explicit TestServer(QObject* parent = nullptr);

@@ -68,7 +68,7 @@ private slots:
 
     void serverBehaviour_data();
     void serverBehaviour();
-    void bothRequestsAskForTheBodyAsStored();
+    void everyRequestAsksForTheBodyAsStored();
     void enterPressesTheFocusedButton();
     void serverTextIsShownAsPlainText();
     void frameMarginsCountOnlyWhenPlausible_data();
@@ -80,7 +80,7 @@ private slots:
     // Windows keeps its proxy in the user's Internet Settings, shared by every program of the account
     // rather than set per process as http_proxy is: that proxy is tested end to end under Wine, in a prefix
     // of its own (updater_wine_e2e_proxy).
-    void systemProxyCarriesBothRequests();
+    void systemProxyCarriesEveryRequest();
 #endif
 
 private:
@@ -267,12 +267,13 @@ void UpdaterServerTest::serverBehaviour() {
     }
 }
 
-void UpdaterServerTest::bothRequestsAskForTheBodyAsStored() {
+void UpdaterServerTest::everyRequestAsksForTheBodyAsStored() {
     server_->Set(kList, TestServer::Ok("9.9.9.9\r\nupdate"));
     server_->Set(kFiles + "update", TestServer::Ok("new updater"));
     QCOMPARE(int(RunUpdate()), int(Outcome::Installed));
+    // The list, the manifest (none here) and the file.
     const auto heads = server_->RequestHeads();
-    QCOMPARE(heads.size(), 2);
+    QCOMPARE(heads.size(), 3);
     for (const QByteArray& head : heads) {
         QVERIFY2(head.toLower().contains("\r\naccept-encoding: identity"), head.constData());
     }
@@ -478,7 +479,7 @@ void UpdaterServerTest::httpsNeverIgnoresCertificateErrors() {
 }
 
 #ifndef Q_OS_WIN
-void UpdaterServerTest::systemProxyCarriesBothRequests() {
+void UpdaterServerTest::systemProxyCarriesEveryRequest() {
     // The portal by a name that is not a loopback address (Qt never proxies those) and that needs no name
     // lookup: the proxy alone knows where it is.
     LoggingProxy proxy;
@@ -504,9 +505,11 @@ void UpdaterServerTest::systemProxyCarriesBothRequests() {
     // Checked before any request is made: without the proxy the name would be looked up.
     QVERIFY2(proxied, "the system's proxy setting (http_proxy) was not taken");
     const QStringList requests = proxy.Requests();
-    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.size(), 3);
     QVERIFY2(requests[0].startsWith("GET " + portal + kList + "?rNum="), qPrintable(requests[0]));
-    QCOMPARE(requests[1], "GET " + portal + kFiles + "update");
+    QVERIFY2(requests[1].startsWith("GET " + portal + kFiles + "Velquist_ver.manifest?rNum="),
+             qPrintable(requests[1]));
+    QCOMPARE(requests[2], "GET " + portal + kFiles + "update");
 }
 #endif
 

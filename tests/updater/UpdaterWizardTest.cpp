@@ -352,10 +352,13 @@ void UpdaterWizardTest::updateStopsTheClientAndReplacesEveryListedFile() {
     QCOMPARE(Read(Folder() + "/fresh/readme.txt"), QByteArray("in a folder made for it"));
     QCOMPARE(Read(Folder() + "/update"), QByteArray("new updater"));
     QVERIFY(!QFileInfo::exists(Folder() + "/.update-staging"));
-    // Files in list order, the empty last entry skipped.
-    const QStringList requests = server_->Requests().mid(1);
-    QCOMPARE(requests, (QStringList{kFiles + clientName_, kFiles + "Skin/default/Skin.ini",
-                                    kFiles + "fresh/readme.txt", kFiles + "update"}));
+    // The manifest first (this channel has none: every file is fetched whole), then the files in list order,
+    // the empty last entry skipped.
+    QStringList requests;
+    for (const QString& request : server_->Requests().mid(1)) requests << request.section('?', 0, 0);
+    QCOMPARE(requests,
+             (QStringList{kFiles + "Velquist_ver.manifest", kFiles + clientName_,
+                          kFiles + "Skin/default/Skin.ini", kFiles + "fresh/readme.txt", kFiles + "update"}));
     QCOMPARE(wizard_->session().fileIndex(), 5);
 }
 

@@ -118,6 +118,7 @@ void WizardFixture::SetUpCase(int timeoutMs) {
     updater::SetPortalBaseForTesting(server_->Base().toStdString());
     updater::HttpText::setTimeoutForTesting(timeoutMs);
     updater::DownloadControl::setTransferTimeoutForTesting(timeoutMs);
+    updater::UpdateSession::setRetryPauseForTesting(50);
     velquist::MessageBox::ClearShown();
 }
 

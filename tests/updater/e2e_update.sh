@@ -3,7 +3,8 @@
 # the update channel served on the portal's address, Enter on the welcome page and on the offer. The
 # client is stopped, its files are replaced, the finish page shows, and Finish starts the replaced client.
 # SERVER is "portal" (the demo portal), "nginx" or "nginx-gzip" (nginx with gzip on for every type). With
-# nginx, an updater killed (-9) during its download comes first: the next run leaves the old install whole.
+# nginx, an updater killed (-9) during its download comes first: the old install stays whole, and the next
+# run of that release asks nginx only for the rest of the file (Range, If-Range).
 # In a build with an update key, VQ_E2E_SIGNING_KEY names the matching private key file: the channel is
 # signed, and first a file changed after signing must be refused with the client left running.
 #   e2e_update.sh PROGRAM_DIR CHANNEL_DIR CHANNEL_SERVER TOOLS_DIR FAKE_CLIENT OUT_DIR PORTAL_BASE [SERVER]
@@ -200,6 +201,20 @@ if [ "$server" != portal ]; then
     wait "$killed_pid" 2>/dev/null
     [ -d "$prog/.update-staging/files" ] || fail "the download had not begun when the updater was killed"
     diff -r --exclude=.update-staging "$work/before" "$prog" >&2 || fail "a killed download changed the installed files"
+    # What arrived stays, with what the next run needs to ask for the rest, and the next run asks for it.
+    partial="$prog/.update-staging/files/big.bin.partial"
+    [ -s "$partial" ] && [ -s "$partial-info" ] || fail "the killed download left nothing to resume"
+    arrived=$(stat -c %s "$partial")
+    "$prog/update" >"$work/resumed.log" 2>&1 &
+    resumed=$!
+    xsession_track "$resumed"
+    xsession_accept_update >/dev/null || fail "the wizard did not open for the next run"
+    asked_rest() { grep -q "^GET /soft/Velquist/big.bin?[^ ]* HTTP/1.1 206 .* \"bytes=$arrived-\" \"[^\"]\+\"\$" "$work/nginx-access.log"; }
+    wait_until 30 asked_rest || { cat "$work/nginx-access.log" >&2; fail "the next run did not ask nginx for the rest after byte $arrived"; }
+    kill -9 "$resumed"
+    wait "$resumed" 2>/dev/null
+    diff -r --exclude=.update-staging "$work/before" "$prog" >&2 || fail "a killed download changed the installed files"
+    echo "a killed download was resumed by the next run from byte $arrived"
     cp "$work/list.saved" "$chan/Velquist_ver.ini"
     rm -f "$chan/big.bin"
     sign_channel
@@ -244,8 +259,9 @@ xsession_track "$client_pid"
 update_pid=$!
 xsession_track "$update_pid"
 win=$(xsession_wait_window "Velquist 升级更新" 30) || fail "the wizard did not open"
-# The run after a killed one clears what that left before anything else.
-[ -e "$prog/.update-staging" ] && fail "the staging folder of the killed run was not cleared at start"
+# The run after a killed one clears what that left before anything else, but for partial downloads.
+left=$(find "$prog/.update-staging" -type f ! -name '*.partial' ! -name '*.partial-info' ! -path '*/.update-staging/release' 2>/dev/null)
+[ -n "$left" ] && fail "the start did not clear what the killed run left: $left"
 # The frame counts only when plausible: the wizard's client area fits inside its outer size.
 read -r _ _ width height < <(xsession_geometry "$win")
 { [ "$width" -le 489 ] && [ "$height" -le 320 ] && [ "$width" -ge 400 ]; } ||

@@ -11,6 +11,10 @@ namespace updater {
 
 // The staging folder's name in the program folder.
 inline constexpr const char* kStagingFolderName = ".update-staging";
+// A download cut short keeps what arrived beside the file's name in the staging folder, with what it needs to
+// ask for the rest (the address and the server's validator), until the file is complete.
+inline constexpr const char* kPartialSuffix = ".partial";
+inline constexpr const char* kPartialInfoSuffix = ".partial-info";
 
 enum class EntryCheck {
     Ok,

@@ -184,6 +184,37 @@ bool RollBack(const fs::path& root, const fs::path& staging, const Journal& jour
     return ok;
 }
 
+constexpr const char* kReleaseName = "release";
+
+bool IsPartial(const fs::path& file) {
+    const std::string name = Text(file.filename());
+    for (const std::string suffix : {kPartialSuffix, kPartialInfoSuffix}) {
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Removes everything staged but the partial downloads; the staging folder too when none is left.
+void ClearStagingKeepingPartials(const fs::path& staging) {
+    std::error_code ec;
+    fs::remove_all(staging / "backup", ec);
+    bool partials = false;
+    std::vector<fs::path> others;
+    for (fs::recursive_directory_iterator it(staging / "files", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->is_directory(ec)) continue;
+        if (IsPartial(it->path())) {
+            partials = true;
+        } else {
+            others.push_back(it->path());
+        }
+    }
+    for (const auto& file : others) fs::remove(file, ec);
+    if (!partials) fs::remove_all(staging, ec);
+}
+
 // Removes the staging folder; the journal goes last, so a run that dies here still knows what was done.
 void ClearStaging(const fs::path& staging) {
     std::error_code ec;
@@ -214,8 +245,9 @@ Recovery RecoverInterruptedUpdate(const std::string& programFolder) {
     if (!Exists(staging)) return Recovery::Nothing;
     const fs::path journalPath = staging / kJournalName;
     if (!Exists(journalPath)) {
-        // The run ended before its commit began: nothing of the program folder was touched.
-        ClearStaging(staging);
+        // The run ended before its commit began: nothing of the program folder was touched. What it was
+        // still downloading stays for the next run of that release.
+        ClearStagingKeepingPartials(staging);
         return Recovery::Cleared;
     }
     const auto text = platform::ReadFileBytes(Text(journalPath));
@@ -254,14 +286,18 @@ StagedUpdate::~StagedUpdate() {
 
 std::string StagedUpdate::StagingFolder() const { return programFolder_ + "/" + kStagingName; }
 
-bool StagedUpdate::Begin() {
+bool StagedUpdate::Begin(const std::string& release) {
     if (RecoverInterruptedUpdate(programFolder_) == Recovery::Failed) return false;
     std::error_code ec;
     const fs::path staging = U8(StagingFolder());
-    fs::remove_all(staging, ec);
+    // Partial downloads are only resumed for the release they belong to.
+    const auto marked = platform::ReadFileBytes(Text(staging / kReleaseName));
+    if (release.empty() || !marked || *marked != release) fs::remove_all(staging, ec);
     entries_.clear();
     newFolders_.clear();
     fs::create_directories(staging / "files", ec);
+    if (!release.empty() && !platform::ReplaceFileDurably(Text(staging / kReleaseName), release))
+        return Failure("cannot write " + Text(staging / kReleaseName));
     active_ = IsDirectory(staging / "files") && !Exists(staging / kJournalName);
     return active_;
 }
@@ -356,7 +392,7 @@ bool StagedUpdate::Commit() {
 
 void StagedUpdate::Discard() {
     // Only reached before a commit began: nothing of the program folder was touched.
-    ClearStaging(U8(StagingFolder()));
+    ClearStagingKeepingPartials(U8(StagingFolder()));
     entries_.clear();
     newFolders_.clear();
     active_ = false;

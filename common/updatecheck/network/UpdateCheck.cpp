@@ -33,6 +33,8 @@ bool UpdateCheck::start(const QString& portalBase, const std::string& installedV
     installedVersion_ = installedVersion;
     listLines_.clear();
     manifest_.reset();
+    savingsManifest_.reset();
+    patchIndex_.reset();
     updateOffered_ = false;
     useSystemProxySettings();
     request_ = new HttpText(this);
@@ -54,8 +56,12 @@ void UpdateCheck::onListArrived(const QByteArray& bytes) {
     const bool usable = !body.isEmpty() && IsVersionList(candidateLines_);
     if (body.isEmpty()) qCInfo(lcUpdate) << "no version list from" << channel_;
     if (!usable && !body.isEmpty()) qCInfo(lcUpdate) << "not a version list:" << body.left(200);
-    if (!usable || UpdatePublicKey().empty()) {
-        end(usable);
+    if (!usable) {
+        end(false);
+        return;
+    }
+    if (UpdatePublicKey().empty()) {
+        end(true);
         return;
     }
     // The manifest and its signature are fetched under the list's rules, as bytes: the signature covers
@@ -83,10 +89,68 @@ void UpdateCheck::onSignatureArrived(const QByteArray& signature) {
     end(true);
 }
 
+bool UpdateCheck::fetchSavings() {
+    if (running_ || listLines_.empty()) return false;
+    running_ = true;
+    savingsManifest_.reset();
+    patchIndex_.reset();
+    request_ = new HttpText(this);
+    if (manifest_) {
+        savingsManifest_ = manifest_;
+        fetchPatchIndexOrEnd();
+    } else {
+        fetch(kManifestName, &UpdateCheck::onUnsignedManifestArrived);
+    }
+    return true;
+}
+
+void UpdateCheck::onUnsignedManifestArrived(const QByteArray& body) {
+    std::string reason;
+    if (!body.isEmpty())
+        savingsManifest_ =
+            UnsignedManifestOfList(listLines_, std::string_view(body.constData(), body.size()), &reason);
+    if (!body.isEmpty() && !savingsManifest_)
+        qCDebug(lcUpdate).noquote() << "the channel's manifest is left aside:" << Q(reason);
+    fetchPatchIndexOrEnd();
+}
+
+void UpdateCheck::fetchPatchIndexOrEnd() {
+    // Patches need a manifest: only it says what a patched file must be.
+    if (!savingsManifest_) {
+        endSavings();
+        return;
+    }
+    fetch(kPatchIndexName, &UpdateCheck::onPatchIndexArrived);
+}
+
+void UpdateCheck::onPatchIndexArrived(const QByteArray& body) {
+    std::string reason;
+    if (!body.isEmpty()) {
+        patchIndex_ = ParsePatchIndex(std::string_view(body.constData(), body.size()), &reason);
+        if (patchIndex_ && patchIndex_->version != listLines_[0]) {
+            reason = "it is the index of version " + patchIndex_->version;
+            patchIndex_.reset();
+        }
+        if (!patchIndex_)
+            qCDebug(lcUpdate).noquote() << "the channel's patch index is left aside:" << Q(reason);
+    }
+    endSavings();
+}
+
+void UpdateCheck::endSavings() {
+    request_->disconnect(this);
+    request_->deleteLater();
+    request_ = nullptr;
+    running_ = false;
+    // From the event loop, as every answer comes: a caller never sees the signal inside its own call.
+    QMetaObject::invokeMethod(this, &UpdateCheck::savingsFetched, Qt::QueuedConnection);
+}
+
 void UpdateCheck::end(bool usable) {
     request_->disconnect(this);
     request_->deleteLater();
     request_ = nullptr;
+    if (!usable) manifest_.reset();
     if (usable) {
         listLines_ = std::move(candidateLines_);
         updateOffered_ = !SameVersion(listLines_[0], installedVersion_);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "PatchIndex.h"
 #include "ReleaseManifest.h"
 
 namespace updater {
@@ -43,13 +44,28 @@ public:
     // After finished, signed channels only: the verified manifest the downloaded files are checked against.
     const std::optional<ReleaseManifest>& manifest() const { return manifest_; }
 
+    // After a usable check, the updater fetches what saves downloads: without an update key the manifest
+    // (unsigned), and in every build the patch index. Neither is needed: a channel without them is used as
+    // it is. savingsFetched follows once, from the event loop. Returns false, and starts nothing, while a
+    // check runs or when there is no usable list.
+    bool fetchSavings();
+    // After savingsFetched: the manifest of the list (the verified one, or without a key the unsigned one
+    // that belongs to the list) and the patch index of its version, when there are.
+    const std::optional<ReleaseManifest>& savingsManifest() const { return savingsManifest_; }
+    const std::optional<PatchIndex>& patchIndex() const { return patchIndex_; }
+
 signals:
     void finished();
+    void savingsFetched();
 
 private:
     void onListArrived(const QByteArray& body);
     void onManifestArrived(const QByteArray& body);
     void onSignatureArrived(const QByteArray& body);
+    void onUnsignedManifestArrived(const QByteArray& body);
+    void onPatchIndexArrived(const QByteArray& body);
+    void fetchPatchIndexOrEnd();
+    void endSavings();
     void fetch(const char* name, void (UpdateCheck::*handler)(const QByteArray&));
     void end(bool usable);
 
@@ -61,6 +77,8 @@ private:
     QByteArray manifestBytes_;
     std::vector<std::string> listLines_;
     std::optional<ReleaseManifest> manifest_;
+    std::optional<ReleaseManifest> savingsManifest_;
+    std::optional<PatchIndex> patchIndex_;
     bool updateOffered_ = false;
 };
 

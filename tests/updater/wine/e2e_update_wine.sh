@@ -109,7 +109,7 @@ write_list() {
 served_mark=0
 served() {
     tail -n +$((served_mark + 1)) "$work/nginx-access.log" 2>/dev/null |
-        awk '{ sub(/\?.*/, "", $7); print $9, $7 }'
+        awk '{ sub(/\?.*/, "", $2); print $4, $2 }'
 }
 was_served() { served | grep -qxF "$1 /soft/Velquist/$2"; }
 
@@ -338,7 +338,8 @@ scenario_failures() {
     start_updater cut
     run_check
     press Return
-    wait_until 60 updater_said 'download of cut.bin failed' ||
+    # (Tried again a few times first: the last failure is the one reported.)
+    wait_until 60 updater_said 'download of cut.bin failed with code' ||
         { cat "$updater_log" >&2; fail "the cut body was not reported as a failed download"; }
     wait_until 10 eval '[ ! -e "$staging" ]' || fail "the staging folder stayed after the cut body"
     was_served 200 Velquist.exe || fail "the first file was not fetched before the cut one"
@@ -432,12 +433,23 @@ scenario_failures() {
     [ -d "$staging/files" ] || fail "the killed download left nothing to clear: it proves nothing"
     tree_listing "$prog" | grep -v '/\.update-staging' | diff "$work/before.txt" - >&2 ||
         fail "a killed download changed the installed files"
+    local partial=$staging/files/big.bin.partial arrived
+    [ -s "$partial" ] && [ -s "$partial-info" ] || fail "the killed download left nothing to resume"
+    arrived=$(stat -c %s "$partial")
     start_updater after-kill
-    [ -e "$staging" ] && fail "the staging folder of the killed run was not cleared at start"
+    local left
+    left=$(find "$staging" -type f ! -name '*.partial' ! -name '*.partial-info' ! -path '*/.update-staging/release')
+    [ -n "$left" ] && fail "the start did not clear what the killed run left: $left"
     updater_said 'earlier run recovered: 1' || fail "the next start did not report clearing the killed run"
     same_tree || fail "the start after a killed download changed the program folder"
+    # The next run of the release asks nginx for the rest only.
+    run_check
+    press Return
+    asked_rest() { grep -q "^GET /soft/Velquist/big.bin?[^ ]* HTTP/1.1 206 .* \"bytes=$arrived-\" \"[^\"]\+\"\$" "$work/nginx-access.log"; }
+    wait_until 30 asked_rest || { cat "$work/nginx-access.log" >&2; fail "the next run did not ask for the rest after byte $arrived"; }
     kill_updater
-    echo "PASS: up to date, cut body, missing file and killed download left the program folder as it was"
+    echo "PASS: up to date, cut body, missing file and killed download left the program folder as it was;" \
+        "the next run resumed the killed download from byte $arrived"
 }
 
 scenario_proxy() {
