@@ -209,7 +209,7 @@ if [ "$server" != portal ]; then
     resumed=$!
     xsession_track "$resumed"
     xsession_accept_update >/dev/null || fail "the wizard did not open for the next run"
-    asked_rest() { grep -q "^GET /soft/Velquist/big.bin?[^ ]* HTTP/1.1 206 .* \"bytes=$arrived-\" \"[^\"]\+\"\$" "$work/nginx-access.log"; }
+    asked_rest() { grep -q "^GET /soft/Velquist/big.bin HTTP/1.1 206 [0-9]* \"bytes=$arrived-\" \"[^\"]\+\"\$" "$work/nginx-access.log"; }
     wait_until 30 asked_rest || { cat "$work/nginx-access.log" >&2; fail "the next run did not ask nginx for the rest after byte $arrived"; }
     kill -9 "$resumed"
     wait "$resumed" 2>/dev/null

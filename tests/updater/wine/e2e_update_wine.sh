@@ -445,7 +445,7 @@ scenario_failures() {
     # The next run of the release asks nginx for the rest only.
     run_check
     press Return
-    asked_rest() { grep -q "^GET /soft/Velquist/big.bin?[^ ]* HTTP/1.1 206 .* \"bytes=$arrived-\" \"[^\"]\+\"\$" "$work/nginx-access.log"; }
+    asked_rest() { grep -q "^GET /soft/Velquist/big.bin HTTP/1.1 206 [0-9]* \"bytes=$arrived-\" \"[^\"]\+\"\$" "$work/nginx-access.log"; }
     wait_until 30 asked_rest || { cat "$work/nginx-access.log" >&2; fail "the next run did not ask for the rest after byte $arrived"; }
     kill_updater
     echo "PASS: up to date, cut body, missing file and killed download left the program folder as it was;" \
