@@ -67,6 +67,10 @@ function(velquist_windows_setup outfile work program comment)
             "-DMAKENSIS=${VQ_MAKENSIS}"
             "-DSTOP_HELPER=$<TARGET_FILE:setup-stop-client>"
             "-DICON=${PROJECT_SOURCE_DIR}/assets/icons/velquist.ico"
+            "-DPRODUCT_NAME=${VELQUIST_PRODUCT_NAME}"
+            "-DCOMPANY_NAME=${VELQUIST_COMPANY_NAME}"
+            "-DCOPYRIGHT=${VELQUIST_COPYRIGHT}"
+            "-DDESCRIPTION=${VELQUIST_SETUP_DESCRIPTION}"
             "-DSTANDIN=${vq_setup_standin}"
             ${vq_setup_args}
             -P "${PROJECT_SOURCE_DIR}/packaging/windows/MakeSetup.cmake"

@@ -1,8 +1,11 @@
 # Script mode, called by the windows-setup target (cmake/WindowsSetup.cmake): writes the File commands of
 # the program folder for Velquist.nsi and runs makensis.
 #   cmake -DPROGRAM_DIR=... -DWORK_DIR=... -DOUTFILE=... -DVERSION=... -DMAKENSIS=... -DSTOP_HELPER=...
-#         -DICON=... [-DSTANDIN=ON] [-DSTRIP=...] [-DWINDEPLOYQT=... -DRUNTIME_DLLS=a.dll|b.dll]
+#         -DICON=... -DPRODUCT_NAME=... -DCOMPANY_NAME=... -DCOPYRIGHT=... -DDESCRIPTION=...
+#         [-DSTANDIN=ON] [-DSTRIP=...] [-DWINDEPLOYQT=... -DRUNTIME_DLLS=a.dll|b.dll]
 #         -P MakeSetup.cmake
+# PRODUCT_NAME, COMPANY_NAME, COPYRIGHT and DESCRIPTION are the setup's version strings, the same values the
+# programs' own version resources carry (cmake/VersionInfo.cmake).
 # Besides the setup, WORK_DIR gets setup-files.txt (the folder's files it carries, one relative path a
 # line) and setup-files.sha256 (their checksums as carried, for sha256sum -c in an installed folder).
 # With WINDEPLOYQT (an MSVC build, whose program folder holds the executables and the skin alone) the folder
@@ -159,7 +162,22 @@ foreach(folder IN LISTS folders)
     string(APPEND uninstall "RMDir \"$INSTDIR\\${folder}\"\n")
 endforeach()
 
+# The product's names for the script, as UTF-8 like the script itself; NSIS reads "$" as a variable's start
+# and $\" as a quote inside a quoted string.
+set(product "")
+set(nsis_names PRODUCT_NAME PUBLISHER COPYRIGHT SETUP_DESCRIPTION SETUP_FILENAME)
+set(values PRODUCT_NAME COMPANY_NAME COPYRIGHT DESCRIPTION outfile_name)
+foreach(name value IN ZIP_LISTS nsis_names values)
+    if("${${value}}" STREQUAL "")
+        message(FATAL_ERROR "MakeSetup.cmake needs -D${value}=...")
+    endif()
+    string(REPLACE "$" "$$" text "${${value}}")
+    string(REPLACE "\"" "$\\\"" text "${text}")
+    string(APPEND product "!define VQ_${name} \"${text}\"\n")
+endforeach()
+
 file(MAKE_DIRECTORY "${WORK_DIR}")
+file(WRITE "${WORK_DIR}/product.nsh" "${product}")
 file(WRITE "${WORK_DIR}/files.nsh" "${install}")
 file(WRITE "${WORK_DIR}/unfiles.nsh" "${uninstall}")
 list(JOIN packed "\n" listing)
@@ -171,6 +189,7 @@ set(defines
     "-DVQ_OUTFILE=${OUTFILE}.part"
     "-DVQ_FILES=${WORK_DIR}/files.nsh"
     "-DVQ_UNFILES=${WORK_DIR}/unfiles.nsh"
+    "-DVQ_PRODUCT_INFO=${WORK_DIR}/product.nsh"
     "-DVQ_STOP_HELPER=${STOP_HELPER}"
     "-DVQ_ICON=${ICON}")
 if(STANDIN)

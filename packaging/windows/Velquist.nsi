@@ -7,6 +7,8 @@
 ;   VQ_UNFILES       the generated Delete and RMDir commands undoing them
 ;   VQ_STOP_HELPER   setup-stop-client.exe, carried in the setup and the uninstaller, never installed
 ;   VQ_ICON          the client's icon
+;   VQ_PRODUCT_INFO  the product's names and the setup's own (VQ_PRODUCT_NAME, VQ_PUBLISHER, VQ_COPYRIGHT,
+;                    VQ_SETUP_DESCRIPTION, VQ_SETUP_FILENAME), from cmake/VersionInfo.cmake
 ;   VQ_STANDIN       set for a test build whose page area is the stand-in
 ; Silent: /S (and /D=<folder> for another folder); the uninstaller takes /S too and then keeps the
 ; per-user settings.
@@ -53,6 +55,7 @@ ShowUninstDetails show
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
+!include "${VQ_PRODUCT_INFO}"
 !include "Texts.nsh"
 
 Name "${VQ_PRODUCT_NAME}"
@@ -68,6 +71,7 @@ VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "${VQ_COPYRIGHT}"
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileDescription" "${VQ_SETUP_DESCRIPTION}"
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileVersion" "${VQ_VERSION}"
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "ProductVersion" "${VQ_VERSION}"
+VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "OriginalFilename" "${VQ_SETUP_FILENAME}"
 
 ; 1 when the install folder is the setup's own (a setup made it), so that the uninstaller may remove it whole,
 ; whatever updates added to it; otherwise only what was installed goes and the folder stays.
