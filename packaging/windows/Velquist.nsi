@@ -9,6 +9,7 @@
 ;   VQ_ICON          the client's icon
 ;   VQ_PRODUCT_INFO  the product's names and the setup's own (VQ_PRODUCT_NAME, VQ_PUBLISHER, VQ_COPYRIGHT,
 ;                    VQ_SETUP_DESCRIPTION, VQ_SETUP_FILENAME), from cmake/VersionInfo.cmake
+;   VQ_CODESIGN      what signs the uninstaller when the build signs (empty otherwise)
 ;   VQ_STANDIN       set for a test build whose page area is the stand-in
 ; Silent: /S (and /D=<folder> for another folder); the uninstaller takes /S too and then keeps the
 ; per-user settings.
@@ -37,6 +38,7 @@ SetCompressor /SOLID lzma
 !define VQ_DATA_FOLDER "Orrinda\Velquist"
 
 OutFile "${VQ_OUTFILE}"
+!include "${VQ_CODESIGN}"
 InstallDir "$LOCALAPPDATA\Programs\Velquist"
 ; An install over an existing one goes where that one is.
 InstallDirRegKey HKCU "${VQ_KEY}" "InstallLocation"
