@@ -126,6 +126,8 @@ function(velquist_codesign target)
     if(VELQUIST_CODESIGN_CONFIG STREQUAL "")
         return()
     endif()
+    # Another key or server in the settings links and signs again.
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${VELQUIST_CODESIGN_CONFIG}")
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND "${CMAKE_COMMAND}" "-DCODESIGN_CONFIG=${VELQUIST_CODESIGN_CONFIG}" "-DFILE=$<TARGET_FILE:${target}>"
                 -P "${_vq_codesign_script}"
