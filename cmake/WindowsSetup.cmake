@@ -5,7 +5,8 @@
 #
 # The mingw-w64 build packs its program folder as it lies (Qt and the compiler's runtime are laid out
 # there, WindowsRuntime.cmake); an MSVC build's folder is completed by windeployqt and the Visual C++
-# runtime DLLs in a copy first (packaging/windows/MakeSetup.cmake).
+# runtime DLLs in a copy first (packaging/windows/MakeSetup.cmake). A build that signs its executables
+# (cmake/CodeSigning.cmake) signs what the setup carries of its own, the uninstaller and the setup.
 if(NOT WIN32 OR NOT VELQUIST_GUI)
     return()
 endif()
@@ -54,23 +55,37 @@ elseif(MSVC)
 endif()
 
 file(GLOB vq_setup_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/packaging/windows/*")
+# The command that makes the setup outfile of the program folder program (working files and the list of
+# what it carries in work), in out_var; extra arguments (-D...) go before the script.
+function(velquist_windows_setup_command out_var outfile work program)
+    set(command "${CMAKE_COMMAND}"
+        "-DPROGRAM_DIR=${program}"
+        "-DWORK_DIR=${work}"
+        "-DOUTFILE=${outfile}"
+        "-DVERSION=${PROJECT_VERSION}"
+        "-DMAKENSIS=${VQ_MAKENSIS}"
+        "-DSTOP_HELPER=$<TARGET_FILE:setup-stop-client>"
+        "-DICON=${PROJECT_SOURCE_DIR}/assets/icons/velquist.ico"
+        "-DPRODUCT_NAME=${VELQUIST_PRODUCT_NAME}"
+        "-DCOMPANY_NAME=${VELQUIST_COMPANY_NAME}"
+        "-DCOPYRIGHT=${VELQUIST_COPYRIGHT}"
+        "-DDESCRIPTION=${VELQUIST_SETUP_DESCRIPTION}"
+        "-DSTANDIN=${vq_setup_standin}"
+        ${vq_setup_args} ${ARGN}
+        -P "${PROJECT_SOURCE_DIR}/packaging/windows/MakeSetup.cmake")
+    set(${out_var} "${command}" PARENT_SCOPE)
+endfunction()
+
 # Makes the setup outfile of the program folder program (working files and the list of what it carries in
-# work) after what follows DEPENDS.
+# work) after what follows DEPENDS, signed when the build signs.
 function(velquist_windows_setup outfile work program comment)
     cmake_parse_arguments(PARSE_ARGV 4 arg "" "" DEPENDS)
+    velquist_windows_setup_command(command "${outfile}" "${work}" "${program}"
+        "-DCODESIGN_CONFIG=${VELQUIST_CODESIGN_CONFIG}")
     add_custom_command(OUTPUT "${outfile}" "${work}/setup-files.txt" "${work}/setup-files.sha256"
-        COMMAND "${CMAKE_COMMAND}"
-            "-DPROGRAM_DIR=${program}"
-            "-DWORK_DIR=${work}"
-            "-DOUTFILE=${outfile}"
-            "-DVERSION=${PROJECT_VERSION}"
-            "-DMAKENSIS=${VQ_MAKENSIS}"
-            "-DSTOP_HELPER=$<TARGET_FILE:setup-stop-client>"
-            "-DICON=${PROJECT_SOURCE_DIR}/assets/icons/velquist.ico"
-            "-DSTANDIN=${vq_setup_standin}"
-            ${vq_setup_args}
-            -P "${PROJECT_SOURCE_DIR}/packaging/windows/MakeSetup.cmake"
-        DEPENDS setup-stop-client ${vq_setup_depends} ${vq_setup_sources} ${arg_DEPENDS}
+        COMMAND ${command}
+        DEPENDS setup-stop-client ${vq_setup_depends} ${vq_setup_sources} ${VELQUIST_CODESIGN_CONFIG}
+            "${PROJECT_SOURCE_DIR}/cmake/SignFile.cmake" ${arg_DEPENDS}
         COMMENT "${comment}"
         VERBATIM)
 endfunction()

@@ -1,8 +1,13 @@
 # Script mode, called by the windows-setup target (cmake/WindowsSetup.cmake): writes the File commands of
 # the program folder for Velquist.nsi and runs makensis.
 #   cmake -DPROGRAM_DIR=... -DWORK_DIR=... -DOUTFILE=... -DVERSION=... -DMAKENSIS=... -DSTOP_HELPER=...
-#         -DICON=... [-DSTANDIN=ON] [-DSTRIP=...] [-DWINDEPLOYQT=... -DRUNTIME_DLLS=a.dll|b.dll]
-#         -P MakeSetup.cmake
+#         -DICON=... -DPRODUCT_NAME=... -DCOMPANY_NAME=... -DCOPYRIGHT=... -DDESCRIPTION=...
+#         [-DSTANDIN=ON] [-DSTRIP=...] [-DWINDEPLOYQT=... -DRUNTIME_DLLS=a.dll|b.dll]
+#         [-DCODESIGN_CONFIG=<settings>] -P MakeSetup.cmake
+# PRODUCT_NAME, COMPANY_NAME, COPYRIGHT and DESCRIPTION are the setup's version strings, the same values the
+# programs' own version resources carry (cmake/VersionInfo.cmake).
+# With CODESIGN_CONFIG (cmake/CodeSigning.cmake) the programs as carried, the uninstaller and the setup are
+# signed (cmake/SignFile.cmake); the checksums are those of the signed files.
 # Besides the setup, WORK_DIR gets setup-files.txt (the folder's files it carries, one relative path a
 # line) and setup-files.sha256 (their checksums as carried, for sha256sum -c in an installed folder).
 # With WINDEPLOYQT (an MSVC build, whose program folder holds the executables and the skin alone) the folder
@@ -16,6 +21,17 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(setup_dir "${CMAKE_CURRENT_LIST_DIR}")
+set(sign_script "${CMAKE_CURRENT_LIST_DIR}/../../cmake/SignFile.cmake")
+get_filename_component(sign_script "${sign_script}" ABSOLUTE)
+# Signs one file in place.
+function(sign_file file)
+    execute_process(COMMAND "${CMAKE_COMMAND}" "-DCODESIGN_CONFIG=${CODESIGN_CONFIG}" "-DFILE=${file}"
+                            -P "${sign_script}"
+                    RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "The setup is not made: ${file} could not be signed")
+    endif()
+endfunction()
 # A setup of the stand-in test build is never shipped, and its name says so (cmake/WindowsSetup.cmake
 # gives it -standin), whoever asks for it.
 get_filename_component(outfile_name "${OUTFILE}" NAME)
@@ -98,7 +114,8 @@ if(left_out)
 endif()
 
 # The programs built here carry their debugging information in a mingw-w64 Debug build: not for users (an
-# MSVC build keeps it in .pdb files, which stay out). The setup carries copies without it.
+# MSVC build keeps it in .pdb files, which stay out). The setup carries copies without it, signed again
+# when the build signs: stripping takes the signature with the debugging information.
 set(source_of)
 foreach(file IN LISTS packed)
     set(source "${PROGRAM_DIR}/${file}")
@@ -109,6 +126,9 @@ foreach(file IN LISTS packed)
                         RESULT_VARIABLE status)
         if(NOT status EQUAL 0)
             message(FATAL_ERROR "cannot strip ${PROGRAM_DIR}/${file}")
+        endif()
+        if(CODESIGN_CONFIG AND file MATCHES "^(Velquist|update)\\.exe$")
+            sign_file("${source}")
         endif()
     endif()
     list(APPEND source_of "${source}")
@@ -159,7 +179,35 @@ foreach(folder IN LISTS folders)
     string(APPEND uninstall "RMDir \"$INSTDIR\\${folder}\"\n")
 endforeach()
 
+# The product's names for the script, as UTF-8 like the script itself; NSIS reads "$" as a variable's start
+# and $\" as a quote inside a quoted string.
+set(product "")
+set(nsis_names PRODUCT_NAME PUBLISHER COPYRIGHT SETUP_DESCRIPTION SETUP_FILENAME)
+set(values PRODUCT_NAME COMPANY_NAME COPYRIGHT DESCRIPTION outfile_name)
+foreach(name value IN ZIP_LISTS nsis_names values)
+    if("${${value}}" STREQUAL "")
+        message(FATAL_ERROR "MakeSetup.cmake needs -D${value}=...")
+    endif()
+    string(REPLACE "$" "$$" text "${${value}}")
+    string(REPLACE "\"" "$\\\"" text "${text}")
+    string(APPEND product "!define VQ_${name} \"${text}\"\n")
+endforeach()
+
+# The uninstaller is signed as NSIS makes it, before it goes into the setup.
+set(codesign "")
+if(CODESIGN_CONFIG)
+    foreach(path IN ITEMS "${CMAKE_COMMAND}" "${CODESIGN_CONFIG}" "${sign_script}")
+        if(path MATCHES "['$%]")
+            message(FATAL_ERROR "The setup's uninstaller cannot be signed through a path with ', $ or %: ${path}")
+        endif()
+    endforeach()
+    string(CONCAT codesign "!uninstfinalize '\"${CMAKE_COMMAND}\" "
+        "\"-DCODESIGN_CONFIG=${CODESIGN_CONFIG}\" \"-DFILE=%1\" -P \"${sign_script}\"'\n")
+endif()
+
 file(MAKE_DIRECTORY "${WORK_DIR}")
+file(WRITE "${WORK_DIR}/product.nsh" "${product}")
+file(WRITE "${WORK_DIR}/codesign.nsh" "${codesign}")
 file(WRITE "${WORK_DIR}/files.nsh" "${install}")
 file(WRITE "${WORK_DIR}/unfiles.nsh" "${uninstall}")
 list(JOIN packed "\n" listing)
@@ -171,6 +219,8 @@ set(defines
     "-DVQ_OUTFILE=${OUTFILE}.part"
     "-DVQ_FILES=${WORK_DIR}/files.nsh"
     "-DVQ_UNFILES=${WORK_DIR}/unfiles.nsh"
+    "-DVQ_PRODUCT_INFO=${WORK_DIR}/product.nsh"
+    "-DVQ_CODESIGN=${WORK_DIR}/codesign.nsh"
     "-DVQ_STOP_HELPER=${STOP_HELPER}"
     "-DVQ_ICON=${ICON}")
 if(STANDIN)
@@ -183,6 +233,9 @@ execute_process(COMMAND "${MAKENSIS}" -V2 -WX -INPUTCHARSET UTF8 ${defines} "${s
 if(NOT status EQUAL 0)
     file(REMOVE "${OUTFILE}.part")
     message(FATAL_ERROR "makensis failed (${status})")
+endif()
+if(CODESIGN_CONFIG)
+    sign_file("${OUTFILE}.part")
 endif()
 file(RENAME "${OUTFILE}.part" "${OUTFILE}")
 list(LENGTH packed count)

@@ -7,6 +7,9 @@
 ;   VQ_UNFILES       the generated Delete and RMDir commands undoing them
 ;   VQ_STOP_HELPER   setup-stop-client.exe, carried in the setup and the uninstaller, never installed
 ;   VQ_ICON          the client's icon
+;   VQ_PRODUCT_INFO  the product's names and the setup's own (VQ_PRODUCT_NAME, VQ_PUBLISHER, VQ_COPYRIGHT,
+;                    VQ_SETUP_DESCRIPTION, VQ_SETUP_FILENAME), from cmake/VersionInfo.cmake
+;   VQ_CODESIGN      what signs the uninstaller when the build signs (empty otherwise)
 ;   VQ_STANDIN       set for a test build whose page area is the stand-in
 ; Silent: /S (and /D=<folder> for another folder); the uninstaller takes /S too and then keeps the
 ; per-user settings.
@@ -35,6 +38,7 @@ SetCompressor /SOLID lzma
 !define VQ_DATA_FOLDER "Orrinda\Velquist"
 
 OutFile "${VQ_OUTFILE}"
+!include "${VQ_CODESIGN}"
 InstallDir "$LOCALAPPDATA\Programs\Velquist"
 ; An install over an existing one goes where that one is.
 InstallDirRegKey HKCU "${VQ_KEY}" "InstallLocation"
@@ -53,6 +57,7 @@ ShowUninstDetails show
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
+!include "${VQ_PRODUCT_INFO}"
 !include "Texts.nsh"
 
 Name "${VQ_PRODUCT_NAME}"
@@ -68,6 +73,7 @@ VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "LegalCopyright" "${VQ_COPYRIGHT}"
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileDescription" "${VQ_SETUP_DESCRIPTION}"
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "FileVersion" "${VQ_VERSION}"
 VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "ProductVersion" "${VQ_VERSION}"
+VIAddVersionKey /LANG=${LANG_SIMPCHINESE} "OriginalFilename" "${VQ_SETUP_FILENAME}"
 
 ; 1 when the install folder is the setup's own (a setup made it), so that the uninstaller may remove it whole,
 ; whatever updates added to it; otherwise only what was installed goes and the folder stays.

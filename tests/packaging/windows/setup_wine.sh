@@ -23,6 +23,8 @@
 # With VQ_E2E_SIGNED=1 the setup's update.exe has an update key built in: the channel is signed with the
 # private key file VQ_E2E_SIGNING_KEY by the Windows velquist-channel VQ_E2E_SIGNER, and the installed
 # update.exe must hold the public key in the file VQ_E2E_PUBLIC_KEY, when that is set.
+# With VQ_E2E_CODESIGN_CA the setup is signed (signed_setup_wine.sh): the installed uninstaller and programs
+# must carry signatures by VQ_E2E_CODESIGN_SIGNER that verify against that CA.
 set -u
 setup=$1 file_list=$2 program_dir=$3 channel_dir=$4 out_dir=$5 portal_base=$6
 here=$(cd "$(dirname "$0")" && pwd)
@@ -248,6 +250,13 @@ echo "-- silent install"
 wine_wait 180 "$setup" /S || fail "the silent install ended with $?"
 check_installed_files
 check_unelevated "$inst/uninstall.exe"
+if [ -n "${VQ_E2E_CODESIGN_CA:-}" ]; then
+    # A signed setup's uninstaller is signed as it was made, its programs as they were carried.
+    for file in uninstall.exe Velquist.exe update.exe; do
+        bash "$here/check_signature.sh" "$inst/$file" "$VQ_E2E_CODESIGN_CA" "$VQ_E2E_CODESIGN_SIGNER" ||
+            fail "the installed $file is not signed as the setup was"
+    done
+fi
 [ -f "$start_link" ] || fail "no Start-menu shortcut: $(find "$user_dir" -name '*.lnk')"
 fields=$(link_fields "$start_link")
 grep -qxF "target=$inst_win\\Velquist.exe" <<<"$fields" || fail "the Start-menu shortcut points elsewhere: $fields"
