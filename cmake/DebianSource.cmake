@@ -1,3 +1,24 @@
+# The libraries built from Debian's source for the Windows build (libsodium, libzstd).
+#
+# Natively, or with a prefix given, there is nothing to build:
+#   velquist_native_library(<target> <pkg-config module> <Debian package> <prefix> <result variable>)
+# makes the interface target <target> link pkg-config's module when no prefix is given and the build is not
+# cross-compiled (failing with what to install when it is missing), and sets <result variable> to TRUE then.
+function(velquist_native_library target module package prefix result)
+    add_library(${target} INTERFACE)
+    set(${result} FALSE PARENT_SCOPE)
+    if(prefix OR CMAKE_CROSSCOMPILING)
+        return()
+    endif()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(VQ_${target} IMPORTED_TARGET GLOBAL ${module})
+    if(NOT VQ_${target}_FOUND)
+        message(FATAL_ERROR "${module} is missing: install ${package} (scripts/install-deps does)")
+    endif()
+    target_link_libraries(${target} INTERFACE PkgConfig::VQ_${target})
+    set(${result} TRUE PARENT_SCOPE)
+endfunction()
+
 # Fetching a library's Debian source package for the Windows build (`apt-get source`, which needs the
 # deb-src entries scripts/install-deps adds). A version the archive lists but no longer serves (a security
 # update whose source moved) is skipped for the next one the archive lists.

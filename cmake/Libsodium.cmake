@@ -7,19 +7,13 @@
 if(TARGET vq_sodium)
     return()
 endif()
-add_library(vq_sodium INTERFACE)
-
 set(VELQUIST_SODIUM_PREFIX "" CACHE PATH
     "A static libsodium to use (folder with include/ and lib/); empty: pkg-config's, or for mingw-w64 one built \
 from Debian's source package into the build folder")
 
-if(NOT VELQUIST_SODIUM_PREFIX AND NOT CMAKE_CROSSCOMPILING)
-    find_package(PkgConfig REQUIRED)
-    pkg_check_modules(SODIUM IMPORTED_TARGET GLOBAL libsodium)
-    if(NOT SODIUM_FOUND)
-        message(FATAL_ERROR "libsodium is missing: install libsodium-dev (scripts/install-deps does)")
-    endif()
-    target_link_libraries(vq_sodium INTERFACE PkgConfig::SODIUM)
+include("${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake")
+velquist_native_library(vq_sodium libsodium libsodium-dev "${VELQUIST_SODIUM_PREFIX}" vq_native)
+if(vq_native)
     return()
 endif()
 
@@ -37,7 +31,6 @@ else()
 endif()
 
 if(NOT EXISTS "${vq_sodium_lib}")
-    include("${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake")
     set(work "${CMAKE_BINARY_DIR}/libsodium-source")
     message(STATUS "Building libsodium for Windows from Debian's source package (once; logs in ${work})")
     velquist_debian_source(libsodium "${work}" vq_sodium_src)

@@ -6,19 +6,13 @@
 if(TARGET vq_zstd)
     return()
 endif()
-add_library(vq_zstd INTERFACE)
-
 set(VELQUIST_ZSTD_PREFIX "" CACHE PATH
     "A static libzstd to use (folder with include/ and lib/); empty: pkg-config's, or for mingw-w64 one built \
 from Debian's source package into the build folder")
 
-if(NOT VELQUIST_ZSTD_PREFIX AND NOT CMAKE_CROSSCOMPILING)
-    find_package(PkgConfig REQUIRED)
-    pkg_check_modules(ZSTD IMPORTED_TARGET GLOBAL libzstd)
-    if(NOT ZSTD_FOUND)
-        message(FATAL_ERROR "libzstd is missing: install libzstd-dev (scripts/install-deps does)")
-    endif()
-    target_link_libraries(vq_zstd INTERFACE PkgConfig::ZSTD)
+include("${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake")
+velquist_native_library(vq_zstd libzstd libzstd-dev "${VELQUIST_ZSTD_PREFIX}" vq_native)
+if(vq_native)
     return()
 endif()
 
@@ -33,7 +27,6 @@ if(NOT EXISTS "${vq_zstd_lib}")
     if(VELQUIST_ZSTD_PREFIX)
         message(FATAL_ERROR "VELQUIST_ZSTD_PREFIX: no lib/libzstd.a in ${vq_zstd_prefix}")
     endif()
-    include("${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake")
     set(work "${CMAKE_BINARY_DIR}/libzstd-source")
     message(STATUS "Building libzstd for Windows from Debian's source package (once; logs in ${work})")
     velquist_debian_source(libzstd "${work}" vq_zstd_src)

@@ -13,24 +13,6 @@ constexpr std::string_view kHeader = "velquist-patches 1";
 constexpr std::string_view kVersionKey = "version ";
 constexpr std::string_view kPatchKey = "patch ";
 
-bool IsSha256(std::string_view text) {
-    if (text.size() != 64) return false;
-    for (char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    }
-    return true;
-}
-
-std::optional<std::uint64_t> ParseSize(std::string_view text) {
-    if (text.empty() || text.size() > 19 || (text.size() > 1 && text.front() == '0')) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
-}
-
 std::vector<std::string_view> Fields(std::string_view line) {
     std::vector<std::string_view> fields;
     std::size_t start = 0;
@@ -75,9 +57,9 @@ std::optional<PatchIndex> ParsePatchIndex(std::string_view bytes, std::string* e
         } else {
             if (line.substr(0, kPatchKey.size()) != kPatchKey) return fail(number, "not a patch line");
             const auto fields = Fields(line.substr(kPatchKey.size()));
-            if (fields.size() != 4 || !IsSha256(fields[0]) || !IsSha256(fields[1]) || !IsSha256(fields[3]))
+            if (fields.size() != 4 || !IsSha256Text(fields[0]) || !IsSha256Text(fields[1]) || !IsSha256Text(fields[3]))
                 return fail(number, "not \"patch <source> <target> <size> <sha-256>\"");
-            const auto size = ParseSize(fields[2]);
+            const auto size = ParseSizeText(fields[2]);
             if (!size || *size == 0) return fail(number, "the size is no plain decimal number");
             PatchEntry patch{std::string(fields[0]), std::string(fields[1]), *size, std::string(fields[3])};
             if (patch.source == patch.target || !seen.insert({patch.source, patch.target}).second)

@@ -10,14 +10,21 @@ constexpr std::string_view kHeader = "velquist-manifest 1";
 constexpr std::string_view kVersionKey = "version ";
 constexpr std::string_view kFileKey = "file ";
 
-bool IsLowerHex(std::string_view text) {
+std::string Numbered(std::size_t line, const std::string& what) {
+    return "line " + std::to_string(line) + ": " + what;
+}
+
+}  // namespace
+
+bool IsSha256Text(std::string_view text) {
+    if (text.size() != 64) return false;
     for (char c : text) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
 }
 
-std::optional<std::uint64_t> ParseSize(std::string_view text) {
+std::optional<std::uint64_t> ParseSizeText(std::string_view text) {
     if (text.empty() || text.size() > 20 || (text.size() > 1 && text.front() == '0')) return std::nullopt;
     std::uint64_t value = 0;
     for (char c : text) {
@@ -28,12 +35,6 @@ std::optional<std::uint64_t> ParseSize(std::string_view text) {
     }
     return value;
 }
-
-std::string Numbered(std::size_t line, const std::string& what) {
-    return "line " + std::to_string(line) + ": " + what;
-}
-
-}  // namespace
 
 const ManifestEntry* ReleaseManifest::Find(const std::string& path) const {
     for (const auto& entry : entries) {
@@ -112,10 +113,10 @@ ParsedManifest ParseManifest(std::string_view bytes) {
         const std::string_view rest = line.substr(kFileKey.size());
         const std::size_t sizeEnd = rest.find(' ');
         if (sizeEnd == std::string_view::npos) return {std::nullopt, Numbered(lineNumber, "no SHA-256")};
-        const auto size = ParseSize(rest.substr(0, sizeEnd));
+        const auto size = ParseSizeText(rest.substr(0, sizeEnd));
         if (!size) return {std::nullopt, Numbered(lineNumber, "the size is no plain decimal number")};
         const std::string_view hash = rest.substr(sizeEnd + 1, 64);
-        if (hash.size() != 64 || !IsLowerHex(hash) || rest.size() < sizeEnd + 66 || rest[sizeEnd + 65] != ' ')
+        if (!IsSha256Text(hash) || rest.size() < sizeEnd + 66 || rest[sizeEnd + 65] != ' ')
             return {std::nullopt, Numbered(lineNumber, "the SHA-256 is not 64 lowercase hex digits")};
         const std::string_view path = rest.substr(sizeEnd + 66);
         if (path.empty()) return {std::nullopt, Numbered(lineNumber, "the entry is empty")};

@@ -47,6 +47,12 @@ std::string FormatManifest(const ReleaseManifest& manifest);
 // Why `value` cannot stand as a version or an entry in a manifest, or "" when it can.
 std::string ManifestValueProblem(std::string_view value);
 
+// True when `text` is a SHA-256 as the channel's files write it: 64 lowercase hex digits.
+bool IsSha256Text(std::string_view text);
+
+// A size as the channel's files write it: decimal, without sign or leading zeros, within 64 bits.
+std::optional<std::uint64_t> ParseSizeText(std::string_view text);
+
 // True when `text` is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
 
