@@ -57,7 +57,8 @@ std::optional<PatchIndex> ParsePatchIndex(std::string_view bytes, std::string* e
         } else {
             if (line.substr(0, kPatchKey.size()) != kPatchKey) return fail(number, "not a patch line");
             const auto fields = Fields(line.substr(kPatchKey.size()));
-            if (fields.size() != 4 || !IsSha256Text(fields[0]) || !IsSha256Text(fields[1]) || !IsSha256Text(fields[3]))
+            if (fields.size() != 4 || !IsSha256Text(fields[0]) || !IsSha256Text(fields[1]) ||
+                !IsSha256Text(fields[3]))
                 return fail(number, "not \"patch <source> <target> <size> <sha-256>\"");
             const auto size = ParseSizeText(fields[2]);
             if (!size || *size == 0) return fail(number, "the size is no plain decimal number");
