@@ -16,7 +16,7 @@ if [ "$(id -u)" -ne 0 ]; then
     fail "the package test installs with apt-get and adds a throw-away user: run it as root or with password-less sudo"
 fi
 xsession_require cpack:cmake dpkg-shlibdeps:dpkg-dev lintian:lintian apt-get:apt useradd:passwd \
-    userdel:passwd readelf:binutils
+    userdel:passwd readelf:binutils hardening-check:devscripts
 export PATH="$PATH:/usr/sbin:/sbin"
 export DEBIAN_FRONTEND=noninteractive
 
@@ -94,11 +94,29 @@ for exe in Velquist update; do
     grep -q '\.symtab\|\.debug_info' <<<"$sections" && fail "$exe is not stripped"
     grep -q '\.note\.vs_version_info' <<<"$sections" || fail "stripping took $exe's version note away"
 done
+# An optimised build is what ships, hardened as Debian's own packages are; a Debug build is not.
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+hardened=0
+[[ "$build_type" =~ ^(Release|RelWithDebInfo)$ ]] && hardened=1
+if ((hardened)); then
+    echo "-- hardening-check: the packaged executables are hardened"
+    for exe in Velquist update; do
+        hardening-check "$work/unpacked$prefix/$exe" >"$out/hardening-$exe.log" 2>&1 ||
+            { cat "$out/hardening-$exe.log" >&2; fail "hardening-check finds $exe of a $build_type build not hardened"; }
+    done
+else
+    echo "-- hardening: a ${build_type:-plain} build is not hardened (Release and RelWithDebInfo builds are)"
+fi
 
-echo "-- lintian: no errors"
-lintian --fail-on error --display-level '>=warning' "$deb" >"$out/lintian.log" 2>&1 ||
+echo "-- lintian: no errors, and no hardening tag on a hardened build"
+# The hardening tags are of the info level.
+lintian --fail-on error --display-level '>=info' "$deb" >"$out/lintian.log" 2>&1 ||
     { cat "$out/lintian.log" >&2; fail "lintian reports errors"; }
 grep -q '^E:' "$out/lintian.log" && { cat "$out/lintian.log" >&2; fail "lintian reports errors"; }
+if ((hardened)) && grep -q ' hardening-' "$out/lintian.log"; then
+    cat "$out/lintian.log" >&2
+    fail "lintian finds the package of a $build_type build not hardened"
+fi
 grep -v "^running with root" "$out/lintian.log" | sed "s/^/lintian: /"
 
 echo "-- installed with apt-get by root"
