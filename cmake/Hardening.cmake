@@ -49,4 +49,8 @@ add_compile_options("$<${vq_optimised}:$<$<COMPILE_LANGUAGE:C>:${vq_cflags}>>"
                     "$<${vq_optimised}:$<$<COMPILE_LANGUAGE:CXX>:${vq_cxxflags}>>"
                     "$<${vq_optimised}:${vq_cppflags}>")
 add_link_options("$<${vq_optimised}:${vq_ldflags}>")
-message(STATUS "Hardened with Debian's flags for optimised builds: ${vq_cppflags} ${vq_cxxflags} ${vq_ldflags}")
+list(JOIN vq_cppflags " " vq_shown_cppflags)
+list(JOIN vq_cxxflags " " vq_shown_cxxflags)
+list(JOIN vq_ldflags " " vq_shown_ldflags)
+message(STATUS "Optimised builds hardened with Debian's flags: ${vq_shown_cppflags} ${vq_shown_cxxflags} "
+               "${vq_shown_ldflags}")
