@@ -100,8 +100,20 @@ hardened=0
 [[ "$build_type" =~ ^(Release|RelWithDebInfo)$ ]] && hardened=1
 if ((hardened)); then
     echo "-- hardening-check: the packaged executables are hardened"
+    # hardening-check sees fortify only in a checked call (__memcpy_chk and the like); a program whose every
+    # such libc call the compiler proved in bounds has none. That answer counts when every compile of the
+    # build had the fortify flag.
+    compiles=$(grep -c '"command":' "$build/compile_commands.json")
+    fortified=$(grep '"command":' "$build/compile_commands.json" | grep -c -- '-D_FORTIFY_SOURCE=[23]')
+    ((compiles > 0 && fortified == compiles)) ||
+        fail "only $fortified of the $build_type build's $compiles compiles had -D_FORTIFY_SOURCE"
+    # Control-flow protection is left out: Debian 12's C library start files carry no CET marking, so no
+    # program linked there shows it, Debian's own included. (Its short option is also that of bind now.)
+    proven='^ Fortify Source functions: no, only unprotected functions found!$'
     for exe in Velquist update; do
-        hardening-check "$work/unpacked$prefix/$exe" >"$out/hardening-$exe.log" 2>&1 ||
+        hardening-check --nocfprotection "$work/unpacked$prefix/$exe" >"$out/hardening-$exe.log" 2>&1 && continue
+        missing=$(grep -E '^ [^:]+: no(,|$)' "$out/hardening-$exe.log" | grep -v '(ignored)$' | grep -vE "$proven")
+        [ -z "$missing" ] && grep -qE "$proven" "$out/hardening-$exe.log" ||
             { cat "$out/hardening-$exe.log" >&2; fail "hardening-check finds $exe of a $build_type build not hardened"; }
     done
 else
