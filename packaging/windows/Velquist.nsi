@@ -106,13 +106,24 @@ FunctionEnd
 !insertmacro VQ_STOP_PROGRAMS ""
 !insertmacro VQ_STOP_PROGRAMS "un."
 
+; The install record's path for the profile calls ($R9), which take no path past MAX_PATH: the folder is named
+; by its short form where the file system gives one.
+!macro VQ_RECORD_PATH
+    GetFullPathName /SHORT $R9 "$INSTDIR"
+    ${If} $R9 == ""
+        StrCpy $R9 "$INSTDIR"
+    ${EndIf}
+    StrCpy $R9 "$R9\${VQ_INSTALL_RECORD}"
+!macroend
+
 Section
     Call StopPrograms
 
     ; The folder is the setup's own when this setup makes it, or when the install this one goes over says a
     ; setup made it. A folder that was there before, even empty, is the user's: it is never removed.
     ${If} ${FileExists} "$INSTDIR\${VQ_INSTALL_RECORD}"
-        ReadINIStr $OwnsFolder "$INSTDIR\${VQ_INSTALL_RECORD}" "Velquist" "CreatedFolder"
+        !insertmacro VQ_RECORD_PATH
+        ReadINIStr $OwnsFolder $R9 "Velquist" "CreatedFolder"
     ${Else}
         ${DirState} "$INSTDIR" $0
         ${If} $0 == -1
@@ -131,7 +142,8 @@ Section
     ClearErrors
     ; Recorded before the files go in, so that an install that stops halfway still knows whose folder it is.
     CreateDirectory "$INSTDIR"
-    WriteINIStr "$INSTDIR\${VQ_INSTALL_RECORD}" "Velquist" "CreatedFolder" $OwnsFolder
+    !insertmacro VQ_RECORD_PATH
+    WriteINIStr $R9 "Velquist" "CreatedFolder" $OwnsFolder
     !include "${VQ_FILES}"
     SetOutPath "$INSTDIR"
     WriteUninstaller "$INSTDIR\${VQ_UNINSTALLER}"
@@ -277,7 +289,8 @@ Section Uninstall
     !insertmacro VQ_REMOVE_LINK "$STARTMENU\${VQ_LINK}"
     !insertmacro VQ_REMOVE_LINK "$DESKTOP\${VQ_LINK}"
 
-    ReadINIStr $OwnsFolder "$INSTDIR\${VQ_INSTALL_RECORD}" "Velquist" "CreatedFolder"
+    !insertmacro VQ_RECORD_PATH
+    ReadINIStr $OwnsFolder $R9 "Velquist" "CreatedFolder"
     !include "${VQ_UNFILES}"
     ; The program folder's config.ini is the program's settings in a per-user install: it goes with it.
     Delete "$INSTDIR\config.ini"

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "handle.h"
-#include "platform/win32/textconv.h"
+#include "longpath.h"
 
 namespace platform {
 
@@ -18,7 +18,7 @@ bool MoveThrough(const std::wstring& from, const std::wstring& to) {
 bool FlushFile(const std::string& path) {
     // FlushFileBuffers needs a handle that may write; the file is not changed through it.
     win::Handle file(CreateFileW(
-        win::Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        win::FileApiPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     return file.valid() && FlushFileBuffers(file.get()) != 0 && file.Close();
 }
@@ -26,16 +26,16 @@ bool FlushFile(const std::string& path) {
 bool FlushFolder(const std::string&) { return true; }
 
 bool MakeFolderDurably(const std::string& path) {
-    return CreateDirectoryW(win::Widen(path).c_str(), nullptr) != 0;
+    return CreateDirectoryW(win::FileApiPath(path).c_str(), nullptr) != 0;
 }
 
 bool MoveDurably(const std::string& from, const std::string& to) {
-    return MoveThrough(win::Widen(from), win::Widen(to));
+    return MoveThrough(win::FileApiPath(from), win::FileApiPath(to));
 }
 
 bool ReplaceFileDurably(const std::string& path, std::string_view bytes) {
-    const std::wstring target = win::Widen(path);
-    const std::wstring temp = target + L".tmp";
+    const std::wstring target = win::FileApiPath(path);
+    const std::wstring temp = win::FileApiPath(path + ".tmp");
     win::Handle file(
         CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return false;

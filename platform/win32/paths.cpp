@@ -1,7 +1,8 @@
 #include "platform/paths.h"
 
-#include <windows.h>
 // clang-format off
+#include <windows.h>
+#include <knownfolders.h>
 #include <shlobj.h>
 // clang-format on
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "handle.h"
+#include "longpath.h"
 #include "platform/win32/textconv.h"
 
 namespace platform {
@@ -32,8 +34,8 @@ private:
     HANDLE handle_;
 };
 
-// Our paths are UTF-8; the W-form calls take UTF-16.
-std::wstring WidePath(const std::string& path) { return win::Widen(path); }
+// Our paths are UTF-8; the W-form calls take UTF-16, a long path in its long form.
+std::wstring WidePath(const std::string& path) { return win::FileApiPath(path); }
 
 // The folder part of path with its trailing separator; empty for a bare name (the current folder).
 std::wstring FolderPrefix(const std::wstring& path) {
@@ -146,11 +148,14 @@ std::string ExecutableFolder() {
         const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) return {};
         if (length < buffer.size()) {
-            std::wstring path(buffer.data(), length);
+            // A program started by its long form is named by it.
+            const std::wstring path = win::WithoutLongPrefix(std::wstring(buffer.data(), length));
             const auto slash = path.find_last_of(L"\\/");
             if (slash == std::wstring::npos) return {};
             return win::Narrow(std::wstring_view(path).substr(0, slash));
         }
+        // Cut short: the name did not fit (no path is longer than the long form allows).
+        if (buffer.size() > 32768) return {};
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -168,20 +173,26 @@ bool FileExists(const std::string& path) {
 
 std::string CanonicalPath(const std::string& path) {
     if (path.empty()) return {};
-    const std::wstring wide = WidePath(path);
-    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return {};
-    std::wstring full(length, L'\0');
-    const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
-    if (written == 0 || written >= length) return {};
-    full.resize(written);
-    // The long form exists only for a path that exists: a missing one has no canonical form.
-    const DWORD longLength = GetLongPathNameW(full.c_str(), nullptr, 0);
-    if (longLength == 0) return {};
-    std::wstring longForm(longLength, L'\0');
-    const DWORD longWritten = GetLongPathNameW(full.c_str(), longForm.data(), longLength);
-    if (longWritten == 0 || longWritten >= longLength) return {};
-    longForm.resize(longWritten);
+    const std::wstring full = win::FullPath(win::WithoutLongPrefix(win::Widen(path)));
+    if (full.empty()) return {};
+    // The long names exist only for a path that exists: a missing one has no canonical form. A path past
+    // MAX_PATH is looked up in its long form.
+    const std::wstring lookup = win::LongForm(full);
+    if (GetFileAttributesW(lookup.c_str()) == INVALID_FILE_ATTRIBUTES) return {};
+    DWORD size = GetLongPathNameW(lookup.c_str(), nullptr, 0);
+    std::wstring longForm;
+    for (int attempt = 0; attempt < 4 && size != 0 && longForm.empty(); ++attempt) {
+        std::wstring buffer(size, L'\0');
+        const DWORD written = GetLongPathNameW(lookup.c_str(), buffer.data(), size);
+        if (written == 0) return {};
+        if (written < size) {
+            buffer.resize(written);
+            longForm = win::WithoutLongPrefix(std::move(buffer));
+        } else {
+            size = written;
+        }
+    }
+    if (longForm.empty()) return {};
     // "C:\" keeps its separator; any other path loses the one at its end.
     while (longForm.size() > 3 && (longForm.back() == L'\\' || longForm.back() == L'/')) longForm.pop_back();
     return win::Narrow(longForm);
@@ -234,7 +245,8 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
     std::wstring temp;
     win::Handle file;
     for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
-        temp = prefix + L"." + name + L"." + TemporarySuffix() + std::wstring(kTemporaryEnd);
+        // Its name is longer than the file's: it may need the long form where the file does not.
+        temp = win::LongForm(prefix + L"." + name + L"." + TemporarySuffix() + std::wstring(kTemporaryEnd));
         // No delete sharing: nobody else may remove or rename it while it is ours.
         file.Reset(CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -289,16 +301,27 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
 std::string ResolveExistingPath(const std::string& path) { return path; }
 
 bool FolderAcceptsNewFiles(const std::string& folder) {
-    wchar_t probe[MAX_PATH + 1] = {};
-    if (GetTempFileNameW(WidePath(folder).c_str(), L"vqp", 0, probe) == 0) return false;
-    DeleteFileW(probe);
-    return true;
+    if (folder.empty()) return false;
+    // A new file of a name of its own, gone again when its handle closes (GetTempFileNameW would take
+    // only a folder of less than MAX_PATH characters).
+    const std::string separator = folder.back() == '\\' || folder.back() == '/' ? "" : "\\";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring probe =
+            WidePath(folder + separator + "vqp" + win::Narrow(TemporarySuffix()) + ".tmp");
+        win::Handle file(CreateFileW(probe.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (file.valid()) return file.Close();
+        if (GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
 }
 
 std::string UserSettingsFolder() {
-    wchar_t path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-    return win::Narrow(path);
+    wchar_t* path = nullptr;
+    const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path);
+    std::string folder = SUCCEEDED(found) && path != nullptr ? win::Narrow(path) : std::string();
+    CoTaskMemFree(path);
+    return folder;
 }
 
 bool MakeFolders(const std::string& path) {

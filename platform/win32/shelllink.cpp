@@ -8,6 +8,7 @@
 
 // clang-format off
 #include <windows.h>
+#include <knownfolders.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -21,10 +22,12 @@ namespace platform {
 
 namespace {
 
-std::wstring KnownFolder(int csidl) {
-    wchar_t path[MAX_PATH] = {};
-    if (FAILED(::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-    return path;
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+    wchar_t* path = nullptr;
+    const HRESULT found = ::SHGetKnownFolderPath(id, 0, nullptr, &path);
+    std::wstring folder = SUCCEEDED(found) && path != nullptr ? path : L"";
+    ::CoTaskMemFree(path);
+    return folder;
 }
 
 bool IsFolder(const std::wstring& path) {
@@ -75,14 +78,13 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
 }
 
 std::wstring ResolveFolder(const std::wstring& folder, bool isPrivate) {
-    std::wstring programs = KnownFolder(isPrivate ? CSIDL_PROGRAMS : CSIDL_COMMON_PROGRAMS);
+    std::wstring programs = KnownFolder(isPrivate ? FOLDERID_Programs : FOLDERID_CommonPrograms);
     if (programs.empty()) return {};
     std::wstring path = Combine(programs, folder);
     if (!path.empty() && IsFolder(path)) return path;
     std::vector<std::wstring> parts = Split(folder);
     if (parts.size() == 3 && parts[0] == L".." && parts[1] == L"..") {
-        std::wstring desktop =
-            KnownFolder(isPrivate ? CSIDL_DESKTOPDIRECTORY : CSIDL_COMMON_DESKTOPDIRECTORY);
+        std::wstring desktop = KnownFolder(isPrivate ? FOLDERID_Desktop : FOLDERID_PublicDesktop);
         std::vector<std::wstring> desktopParts = Split(desktop);
         if (!desktopParts.empty() && SameName(desktopParts.back(), parts[2]) && IsFolder(desktop))
             return desktop;

@@ -6,20 +6,21 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/win32/textconv.h"
+#include "longpath.h"
 
 namespace platform {
 
 std::optional<std::array<std::uint8_t, 52>> ReadFixedFileInfo(const std::string& path) {
-    std::string ansi = win::ToAnsi(path);
+    const std::wstring file = win::FileApiPath(path);
     DWORD ignored = 0;
-    DWORD size = ::GetFileVersionInfoSizeA(ansi.c_str(), &ignored);
+    const DWORD size = ::GetFileVersionInfoSizeW(file.c_str(), &ignored);
     if (size < 1) return std::nullopt;
     std::vector<std::uint8_t> buffer(size);
-    if (!::GetFileVersionInfoA(ansi.c_str(), 0, size, buffer.data())) return std::nullopt;
+    if (!::GetFileVersionInfoW(file.c_str(), 0, size, buffer.data())) return std::nullopt;
     void* fixed = nullptr;
     UINT length = 0;
-    if (!::VerQueryValueA(buffer.data(), "\\", &fixed, &length) || !fixed || length < 52) return std::nullopt;
+    if (!::VerQueryValueW(buffer.data(), L"\\", &fixed, &length) || !fixed || length < 52)
+        return std::nullopt;
     std::array<std::uint8_t, 52> record{};
     std::memcpy(record.data(), fixed, record.size());
     return record;

@@ -16,7 +16,7 @@ if [ "$(id -u)" -ne 0 ]; then
     fail "the package test installs with apt-get and adds a throw-away user: run it as root or with password-less sudo"
 fi
 xsession_require cpack:cmake dpkg-shlibdeps:dpkg-dev lintian:lintian apt-get:apt useradd:passwd \
-    userdel:passwd readelf:binutils
+    userdel:passwd readelf:binutils hardening-check:devscripts
 export PATH="$PATH:/usr/sbin:/sbin"
 export DEBIAN_FRONTEND=noninteractive
 
@@ -94,11 +94,41 @@ for exe in Velquist update; do
     grep -q '\.symtab\|\.debug_info' <<<"$sections" && fail "$exe is not stripped"
     grep -q '\.note\.vs_version_info' <<<"$sections" || fail "stripping took $exe's version note away"
 done
+# An optimised build is what ships, hardened as Debian's own packages are; a Debug build is not.
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+hardened=0
+[[ "$build_type" =~ ^(Release|RelWithDebInfo)$ ]] && hardened=1
+if ((hardened)); then
+    echo "-- hardening-check: the packaged executables are hardened"
+    # hardening-check sees fortify only in a checked call (__memcpy_chk and the like); a program whose every
+    # such libc call the compiler proved in bounds has none. That answer counts when every compile of the
+    # build had the fortify flag.
+    compiles=$(grep -c '"command":' "$build/compile_commands.json")
+    fortified=$(grep '"command":' "$build/compile_commands.json" | grep -c -- '-D_FORTIFY_SOURCE=[23]')
+    ((compiles > 0 && fortified == compiles)) ||
+        fail "only $fortified of the $build_type build's $compiles compiles had -D_FORTIFY_SOURCE"
+    # Control-flow protection is left out: Debian 12's C library start files carry no CET marking, so no
+    # program linked there shows it, Debian's own included. (Its short option is also that of bind now.)
+    proven='^ Fortify Source functions: no, only unprotected functions found!$'
+    for exe in Velquist update; do
+        hardening-check --nocfprotection "$work/unpacked$prefix/$exe" >"$out/hardening-$exe.log" 2>&1 && continue
+        missing=$(grep -E '^ [^:]+: no(,|$)' "$out/hardening-$exe.log" | grep -v '(ignored)$' | grep -vE "$proven")
+        [ -z "$missing" ] && grep -qE "$proven" "$out/hardening-$exe.log" ||
+            { cat "$out/hardening-$exe.log" >&2; fail "hardening-check finds $exe of a $build_type build not hardened"; }
+    done
+else
+    echo "-- hardening: a ${build_type:-plain} build is not hardened (Release and RelWithDebInfo builds are)"
+fi
 
-echo "-- lintian: no errors"
-lintian --fail-on error --display-level '>=warning' "$deb" >"$out/lintian.log" 2>&1 ||
+echo "-- lintian: no errors, and no hardening tag on a hardened build"
+# The hardening tags are of the info level.
+lintian --fail-on error --display-level '>=info' "$deb" >"$out/lintian.log" 2>&1 ||
     { cat "$out/lintian.log" >&2; fail "lintian reports errors"; }
 grep -q '^E:' "$out/lintian.log" && { cat "$out/lintian.log" >&2; fail "lintian reports errors"; }
+if ((hardened)) && grep -q ' hardening-' "$out/lintian.log"; then
+    cat "$out/lintian.log" >&2
+    fail "lintian finds the package of a $build_type build not hardened"
+fi
 grep -v "^running with root" "$out/lintian.log" | sed "s/^/lintian: /"
 
 echo "-- installed with apt-get by root"

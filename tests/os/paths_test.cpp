@@ -1,0 +1,109 @@
+// The OS layer's file calls in a program folder whose full path is longer than the 260 characters of
+// MAX_PATH: the user may install the program anywhere, and the settings, the updater's writability probe
+// and its staging all work in that folder. The table puts the folder just below the shortest limit a
+// Windows call has (248), just past MAX_PATH, and far past it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/durablefiles.h"
+#include "platform/paths.h"
+#include "platform/versioninfo.h"
+#include "support.h"
+
+using namespace ostest;
+
+namespace {
+
+struct LongFolderCase {
+    const char* name;
+    std::size_t length;  // characters of the folder's full path, at least
+};
+
+class LongProgramFolder : public ::testing::TestWithParam<LongFolderCase> {
+protected:
+    void SetUp() override {
+        // Levels of 30 characters (Chinese ones among them: UTF-8 there, UTF-16 at the system's calls).
+        const std::string separator(1, platform::PathSeparator());
+        folder_ = temp_.Utf8Path();
+        for (int level = 0; folder_.size() < GetParam().length; ++level) {
+            std::string part = "奥林达-" + std::to_string(level) + "-";
+            part.resize(std::max<std::size_t>(part.size(), 30), 'x');
+            folder_ += separator + part;
+        }
+        ASSERT_TRUE(platform::MakeFolders(folder_)) << platform::LastErrorText();
+    }
+
+    std::string In(const std::string& name) const { return folder_ + platform::PathSeparator() + name; }
+
+    std::vector<std::string> Entries(const std::string& folder) const {
+        std::vector<std::string> names = FolderEntries(folder);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempFolder temp_;
+    std::string folder_;
+};
+
+TEST_P(LongProgramFolder, SettingsFileIsWrittenReplacedAndRead) {
+    const std::string config = In("config.ini");
+    ASSERT_TRUE(platform::ReplaceFileAtomically(config, "[Main]\r\nUpdateSkin=1\r\n"))
+        << platform::LastErrorText();
+    ASSERT_TRUE(platform::ReplaceFileAtomically(config, "[Main]\r\nUpdateSkin=0\r\n"))
+        << platform::LastErrorText();
+    EXPECT_EQ(platform::ReadFileBytes(config).value_or("(unreadable)"), "[Main]\r\nUpdateSkin=0\r\n");
+    EXPECT_TRUE(platform::FileExists(config));
+    EXPECT_TRUE(platform::PathExists(config));
+    // No temporary of the two writes is left beside it.
+    EXPECT_EQ(Entries(folder_), std::vector<std::string>{"config.ini"});
+}
+
+TEST_P(LongProgramFolder, WritabilityProbeAcceptsTheFolderAndLeavesNothing) {
+    EXPECT_TRUE(platform::FolderAcceptsNewFiles(folder_)) << platform::LastErrorText();
+    EXPECT_TRUE(Entries(folder_).empty());
+    EXPECT_FALSE(platform::FolderAcceptsNewFiles(In("missing")));
+}
+
+TEST_P(LongProgramFolder, CanonicalFormKeepsTheWholePath) {
+    const std::string separator(1, platform::PathSeparator());
+    ASSERT_TRUE(platform::ReplaceFileAtomically(In("config.ini"), "x"));
+    const std::string expected = platform::CanonicalPath(folder_) + separator + "config.ini";
+    EXPECT_GE(expected.size(), GetParam().length);
+    // "." and ".." of a long path are worked out as in a short one.
+    const std::string roundabout =
+        folder_ + separator + "." + separator + "sub" + separator + ".." + separator + "config.ini";
+    ASSERT_TRUE(platform::MakeFolder(In("sub"))) << platform::LastErrorText();
+    EXPECT_EQ(platform::CanonicalPath(roundabout), expected);
+    EXPECT_EQ(platform::CanonicalPath(In("missing.ini")), "");
+}
+
+TEST_P(LongProgramFolder, UpdateIsStagedAndMovedIntoPlace) {
+    const std::string staging = In(".update-staging");
+    ASSERT_TRUE(platform::MakeFolderDurably(staging)) << platform::LastErrorText();
+    const std::string staged =
+        staging + platform::PathSeparator() + "update" + std::string(platform::ExeSuffix());
+    ASSERT_TRUE(platform::ReplaceFileDurably(staged, "new program")) << platform::LastErrorText();
+    ASSERT_TRUE(platform::FlushFile(staged)) << platform::LastErrorText();
+    const std::string installed = In("update" + std::string(platform::ExeSuffix()));
+    ASSERT_TRUE(platform::ReplaceFileDurably(installed, "old program")) << platform::LastErrorText();
+    ASSERT_TRUE(platform::MoveDurably(staged, installed)) << platform::LastErrorText();
+    EXPECT_EQ(platform::ReadFileBytes(installed).value_or("(unreadable)"), "new program");
+    EXPECT_TRUE(Entries(staging).empty());
+}
+
+TEST_P(LongProgramFolder, ProgramThereHasItsVersionRead) {
+    const std::string program = In("Velquist" + std::string(platform::ExeSuffix()));
+    CopyHelper(AnyLengthPath(program));
+    const auto record = platform::ReadFixedFileInfo(program);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(*record, platform::ReadFixedFileInfo(Str(HelperPath())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongProgramFolder,
+                         ::testing::Values(LongFolderCase{"BelowTheFolderLimit", 230},
+                                           LongFolderCase{"PastMaxPath", 300},
+                                           LongFolderCase{"FarPastMaxPath", 400}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
