@@ -218,6 +218,7 @@ void ClearStagingKeepingPartials(const fs::path& staging) {
 // Removes the staging folder; the journal goes last, so a run that dies here still knows what was done.
 void ClearStaging(const fs::path& staging) {
     std::error_code ec;
+    fs::remove(staging / kReleaseName, ec);  // nothing is left to resume
     fs::remove_all(staging / "files", ec);
     fs::remove_all(staging / "backup", ec);
     // A running executable renamed aside (Windows) cannot be removed now; the next run clears it.

@@ -441,7 +441,8 @@ scenario_failures() {
     left=$(find "$staging" -type f ! -name '*.partial' ! -name '*.partial-info' ! -path '*/.update-staging/release')
     [ -n "$left" ] && fail "the start did not clear what the killed run left: $left"
     updater_said 'earlier run recovered: 1' || fail "the next start did not report clearing the killed run"
-    same_tree || fail "the start after a killed download changed the program folder"
+    tree_listing "$prog" | grep -v '/\.update-staging' | diff "$work/before.txt" - >&2 ||
+        fail "the start after a killed download changed the program folder"
     # The next run of the release asks nginx for the rest only.
     run_check
     press Return
