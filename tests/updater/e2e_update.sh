@@ -209,10 +209,19 @@ if [ "$server" != portal ]; then
     resumed=$!
     xsession_track "$resumed"
     xsession_accept_update >/dev/null || fail "the wizard did not open for the next run"
-    asked_rest() { grep -q "^GET /soft/Velquist/big.bin HTTP/1.1 206 [0-9]* \"bytes=$arrived-\" \"[^\"]\+\"\$" "$work/nginx-access.log"; }
-    wait_until 30 asked_rest || { cat "$work/nginx-access.log" >&2; fail "the next run did not ask nginx for the rest after byte $arrived"; }
+    # The file grows on from what arrived, never starting again (nginx logs a request only once it ends, so
+    # the run is stopped first, long before its rest has come).
+    for _ in $(seq 300); do
+        size=$(stat -c %s "$partial" 2>/dev/null || echo 0)
+        ((size >= arrived)) || fail "the next run started the file again ($size bytes after $arrived)"
+        ((size >= arrived + 1024 * 1024)) && break
+        sleep 0.1
+    done
+    ((size >= arrived + 1024 * 1024)) || fail "the next run did not go on with the file"
     kill -9 "$resumed"
     wait "$resumed" 2>/dev/null
+    asked_rest() { grep -q "^GET /soft/Velquist/big.bin HTTP/1.1 206 [0-9]* \"bytes=$arrived-\" \"[^\"]\+\"\$" "$work/nginx-access.log"; }
+    wait_until 20 asked_rest || { cat "$work/nginx-access.log" >&2; fail "the next run did not ask nginx for the rest after byte $arrived"; }
     diff -r --exclude=.update-staging "$work/before" "$prog" >&2 || fail "a killed download changed the installed files"
     echo "a killed download was resumed by the next run from byte $arrived"
     cp "$work/list.saved" "$chan/Velquist_ver.ini"
