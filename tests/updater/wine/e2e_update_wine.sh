@@ -502,15 +502,15 @@ print((struct.pack("<4I", 0x46, 1, 3, len(p)) + p + bytes(16)).hex())' "$proxy")
         grep -qxF "GET $portal/soft/Velquist/$entry" "$logs/proxy.log" ||
             { cat "$logs/proxy.log" >&2; fail "the proxy did not carry $entry"; }
     done
-    local carried expected=${#demo_list[@]} name
-    if ((signed)); then
-        # And the manifest and its signature, fetched like the list.
-        for name in Velquist_ver.manifest Velquist_ver.manifest.sig; do
-            grep -qx "GET $portal/soft/Velquist/$name?rNum=[0-9]*" "$logs/proxy.log" ||
-                { cat "$logs/proxy.log" >&2; fail "the proxy did not carry $name"; }
-        done
-        expected=$((expected + 2))
-    fi
+    # And, fetched like the list, the manifest; signed, its signature and then the patch index too (without
+    # a key, a channel without a manifest has no use for patches).
+    local carried expected=${#demo_list[@]} name names=(Velquist_ver.manifest)
+    ((signed)) && names+=(Velquist_ver.manifest.sig Velquist_ver.patches)
+    for name in "${names[@]}"; do
+        grep -qx "GET $portal/soft/Velquist/$name?rNum=[0-9]*" "$logs/proxy.log" ||
+            { cat "$logs/proxy.log" >&2; fail "the proxy did not carry $name"; }
+    done
+    expected=$((expected + ${#names[@]}))
     carried=$(grep -c . "$logs/proxy.log")
     [ "$carried" = "$expected" ] ||
         { cat "$logs/proxy.log" >&2; fail "the proxy carried $carried requests, not $expected"; }
