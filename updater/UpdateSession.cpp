@@ -180,6 +180,7 @@ void UpdateSession::beginStaging() {
 
 void UpdateSession::readInstalledFiles() {
     installed_ = std::make_shared<std::map<std::string, FileDigest>>();
+    keptDownloads_ = std::make_shared<std::map<std::string, FileDigest>>();
     if (!savingsManifest_) {
         fetchEntry(fileIndex_);
         return;
@@ -189,9 +190,11 @@ void UpdateSession::readInstalledFiles() {
     std::vector<std::string> entries;
     for (const auto& entry : savingsManifest_->entries) entries.push_back(entry.path);
     const std::string folder = velquist::ProgramFolder();
-    reader_ = QThread::create([entries, folder, installed = installed_] {
+    const std::string files = staged_->StagingFolder() + "/files/";
+    reader_ = QThread::create([entries, folder, files, installed = installed_, kept = keptDownloads_] {
         for (const auto& entry : entries) {
             if (const auto digest = DigestFile(folder + "/" + entry)) (*installed)[entry] = *digest;
+            if (const auto digest = DigestFile(files + entry)) (*kept)[entry] = *digest;
         }
     });
     connect(reader_, &QThread::finished, this, [this] {
@@ -234,6 +237,15 @@ void UpdateSession::fetchEntry(int index) {
     attempt_ = 0;
     refetched_ = false;
     emit fileRequested(Q(entry));
+    // Fetched whole by an earlier run of this release that ended before its commit (cancelled, failed or
+    // killed): it counts only as the file the manifest describes.
+    const auto kept = expected ? keptDownloads_->find(entry) : keptDownloads_->end();
+    if (kept != keptDownloads_->end() && kept->second.size == expected->size &&
+        kept->second.sha256 == expected->sha256) {
+        qCDebug(lcUpdate).noquote() << Q(entry) << "was fetched by an earlier run: not fetched again";
+        QTimer::singleShot(0, this, &UpdateSession::fileDone);
+        return;
+    }
     const PatchEntry* patch = haveInstalled && patchIndex_
                                   ? patchIndex_->Find(installed->second.sha256, expected->sha256)
                                   : nullptr;

@@ -186,33 +186,24 @@ bool RollBack(const fs::path& root, const fs::path& staging, const Journal& jour
 
 constexpr const char* kReleaseName = "release";
 
-bool IsPartial(const fs::path& file) {
-    const std::string name = Text(file.filename());
-    for (const std::string suffix : {kPartialSuffix, kPartialInfoSuffix}) {
-        if (name.size() > suffix.size() &&
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-            return true;
-    }
-    return false;
-}
-
-// Removes everything staged but the partial downloads; the staging folder too when none is left.
-void ClearStagingKeepingPartials(const fs::path& staging) {
+// Removes everything staged but the downloads of a release, whole or partial (the backups of a commit that
+// never began); the staging folder too when no download is left, or when it names no release to go on with.
+void ClearStagingKeepingDownloads(const fs::path& staging) {
     std::error_code ec;
     fs::remove_all(staging / "backup", ec);
-    bool partials = false;
-    std::vector<fs::path> others;
+    bool downloads = false;
+    if (!Exists(staging / kReleaseName)) {
+        fs::remove_all(staging, ec);
+        return;
+    }
     for (fs::recursive_directory_iterator it(staging / "files", ec), end; !ec && it != end;
          it.increment(ec)) {
-        if (it->is_directory(ec)) continue;
-        if (IsPartial(it->path())) {
-            partials = true;
-        } else {
-            others.push_back(it->path());
+        if (!it->is_directory(ec)) {
+            downloads = true;
+            break;
         }
     }
-    for (const auto& file : others) fs::remove(file, ec);
-    if (!partials) fs::remove_all(staging, ec);
+    if (!downloads) fs::remove_all(staging, ec);
 }
 
 // Removes the staging folder; the journal goes last, so a run that dies here still knows what was done.
@@ -246,9 +237,9 @@ Recovery RecoverInterruptedUpdate(const std::string& programFolder) {
     if (!Exists(staging)) return Recovery::Nothing;
     const fs::path journalPath = staging / kJournalName;
     if (!Exists(journalPath)) {
-        // The run ended before its commit began: nothing of the program folder was touched. What it was
-        // still downloading stays for the next run of that release.
-        ClearStagingKeepingPartials(staging);
+        // The run ended before its commit began: nothing of the program folder was touched. What it
+        // downloaded, whole or in part, stays for the next run of that release.
+        ClearStagingKeepingDownloads(staging);
         return Recovery::Cleared;
     }
     const auto text = platform::ReadFileBytes(Text(journalPath));
@@ -393,7 +384,7 @@ bool StagedUpdate::Commit() {
 
 void StagedUpdate::Discard() {
     // Only reached before a commit began: nothing of the program folder was touched.
-    ClearStagingKeepingPartials(U8(StagingFolder()));
+    ClearStagingKeepingDownloads(U8(StagingFolder()));
     entries_.clear();
     newFolders_.clear();
     active_ = false;
