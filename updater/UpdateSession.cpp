@@ -185,6 +185,8 @@ void UpdateSession::readInstalledFiles() {
         fetchEntry(fileIndex_);
         return;
     }
+    // What arrives whole can be checked against the manifest by a later run: it stays if this one stops.
+    staged_->KeepWholeDownloads();
     // The installed copies of the listed files, read away from the window's thread: a program folder may
     // hold hundreds of megabytes.
     std::vector<std::string> entries;
@@ -408,6 +410,7 @@ bool UpdateSession::acceptDownloaded(const QString& savedPath) {
         const FileVerdict verdict = CheckStagedFile(*manifest_, entry, savedPath.toStdString());
         if (!verdict.accepted) {
             qCInfo(lcUpdate).noquote() << "downloaded file refused:" << Q(verdict.reason);
+            QFile::remove(savedPath);  // never kept for a later run
             stall(StopReason::Failed, DownloadControl::kHttpError);
             return false;
         }

@@ -186,23 +186,41 @@ bool RollBack(const fs::path& root, const fs::path& staging, const Journal& jour
 
 constexpr const char* kReleaseName = "release";
 
-// Removes everything staged but the downloads of a release, whole or partial (the backups of a commit that
-// never began); the staging folder too when no download is left, or when it names no release to go on with.
+constexpr const char* kKeepWholeName = "keep-whole";
+
+bool IsPartial(const fs::path& file) {
+    const std::string name = Text(file.filename());
+    for (const std::string suffix : {kPartialSuffix, kPartialInfoSuffix}) {
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Removes everything staged but the downloads of a release: the partial ones, and the whole ones too where
+// the run could check them (keep-whole mark); the staging folder too when none is left, or when it names no
+// release to go on with.
 void ClearStagingKeepingDownloads(const fs::path& staging) {
     std::error_code ec;
-    fs::remove_all(staging / "backup", ec);
-    bool downloads = false;
     if (!Exists(staging / kReleaseName)) {
         fs::remove_all(staging, ec);
         return;
     }
+    fs::remove_all(staging / "backup", ec);
+    const bool keepWhole = Exists(staging / kKeepWholeName);
+    bool downloads = false;
+    std::vector<fs::path> others;
     for (fs::recursive_directory_iterator it(staging / "files", ec), end; !ec && it != end;
          it.increment(ec)) {
-        if (!it->is_directory(ec)) {
+        if (it->is_directory(ec)) continue;
+        if (keepWhole || IsPartial(it->path())) {
             downloads = true;
-            break;
+        } else {
+            others.push_back(it->path());
         }
     }
+    for (const auto& file : others) fs::remove(file, ec);
     if (!downloads) fs::remove_all(staging, ec);
 }
 
@@ -285,6 +303,7 @@ bool StagedUpdate::Begin(const std::string& release) {
     // Partial downloads are only resumed for the release they belong to.
     const auto marked = platform::ReadFileBytes(Text(staging / kReleaseName));
     if (release.empty() || !marked || *marked != release) fs::remove_all(staging, ec);
+    fs::remove(staging / kKeepWholeName, ec);  // this run decides again
     entries_.clear();
     newFolders_.clear();
     fs::create_directories(staging / "files", ec);
@@ -292,6 +311,12 @@ bool StagedUpdate::Begin(const std::string& release) {
         return Failure("cannot write " + Text(staging / kReleaseName));
     active_ = IsDirectory(staging / "files") && !Exists(staging / kJournalName);
     return active_;
+}
+
+void StagedUpdate::KeepWholeDownloads() {
+    const fs::path mark = U8(StagingFolder()) / kKeepWholeName;
+    if (!platform::ReplaceFileDurably(Text(mark), ""))
+        Failure("cannot write " + Text(mark) + ": what arrives whole is dropped if this run stops");
 }
 
 StagedUpdate::Staged StagedUpdate::Add(const std::string& listed) {
