@@ -228,6 +228,7 @@ void ClearStagingKeepingDownloads(const fs::path& staging) {
 void ClearStaging(const fs::path& staging) {
     std::error_code ec;
     fs::remove(staging / kReleaseName, ec);  // nothing is left to resume
+    fs::remove(staging / kKeepWholeName, ec);
     fs::remove_all(staging / "files", ec);
     fs::remove_all(staging / "backup", ec);
     // A running executable renamed aside (Windows) cannot be removed now; the next run clears it.

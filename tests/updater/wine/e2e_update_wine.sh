@@ -312,7 +312,14 @@ scenario_failures() {
     printf 'replaced by the update' >>"$chan/Velquist.exe"
     start_client
     tree_listing "$prog" >"$work/before.txt"
-    same_tree() { tree_listing "$prog" | diff "$work/before.txt" - >&2; }
+    same_tree() { tree_listing "$prog" | grep -v '/\.update-staging' | diff "$work/before.txt" - >&2; }
+    # After a failed run nothing is staged; but signed, what arrived whole (and proved signed) and what
+    # arrived in part stay for the next run of the release: downloads only, no backup and no journal.
+    staging_settled() {
+        [ -e "$staging" ] || return 0
+        ((signed)) || return 1
+        [ -z "$(cd "$staging" && find . -type f ! -path ./release ! -path ./keep-whole ! -path './files/*')" ]
+    }
 
     echo "-- a channel of the installed version: nothing offered, nothing fetched, the client left running"
     write_list "$installed_version" Velquist.exe
@@ -341,7 +348,10 @@ scenario_failures() {
     # (Tried again a few times first: the last failure is the one reported.)
     wait_until 60 updater_said 'download of cut.bin failed with code' ||
         { cat "$updater_log" >&2; fail "the cut body was not reported as a failed download"; }
-    wait_until 10 eval '[ ! -e "$staging" ]' || fail "the staging folder stayed after the cut body"
+    wait_until 10 staging_settled || fail "the staging folder holds more than downloads after the cut body"
+    if ((signed)); then
+        cmp -s "$staging/files/Velquist.exe" "$chan/Velquist.exe" || fail "the complete first file was not kept"
+    fi
     was_served 200 Velquist.exe || fail "the first file was not fetched before the cut one"
     if ((signed)); then
         # Signed, the client is stopped only once every file has arrived and proved to be the signed one.
@@ -354,6 +364,7 @@ scenario_failures() {
     shot cut-body.png
     same_tree || fail "a cut body changed the program folder"
     kill_updater
+    rm -rf "$staging"  # the next case starts without the kept downloads
 
     echo "-- a missing second file: nothing is replaced"
     # (Signed for as it was when the channel was signed.)
@@ -365,12 +376,13 @@ scenario_failures() {
     press Return
     wait_until 60 updater_said 'download of missing.bin failed with code 1' ||
         { cat "$updater_log" >&2; fail "the missing file was not reported as a failed download"; }
-    wait_until 10 eval '[ ! -e "$staging" ]' || fail "the staging folder stayed after the missing file"
+    wait_until 10 staging_settled || fail "the staging folder holds more than downloads after the missing file"
     was_served 404 missing.bin || fail "the missing file was not asked for"
     sleep 1
     shot missing-file.png
     same_tree || fail "a missing file changed the program folder"
     kill_updater
+    rm -rf "$staging"
 
     if ((signed)); then
         echo "-- signed: an unsigned channel is refused, and shown as no answer rather than up to date"
@@ -438,7 +450,8 @@ scenario_failures() {
     arrived=$(stat -c %s "$partial")
     start_updater after-kill
     local left
-    left=$(find "$staging" -type f ! -name '*.partial' ! -name '*.partial-info' ! -path '*/.update-staging/release')
+    left=$(find "$staging" -type f ! -name '*.partial' ! -name '*.partial-info' ! -path '*/.update-staging/release' \
+        ! -path '*/.update-staging/keep-whole')
     [ -n "$left" ] && fail "the start did not clear what the killed run left: $left"
     updater_said 'earlier run recovered: 1' || fail "the next start did not report clearing the killed run"
     tree_listing "$prog" | grep -v '/\.update-staging' | diff "$work/before.txt" - >&2 ||
