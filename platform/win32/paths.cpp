@@ -20,19 +20,7 @@ namespace platform {
 
 namespace {
 
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE handle) : handle_(handle) {}
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    ~FindHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
-    }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
+using win::FindHandle;
 
 // Our paths are UTF-8; the W-form calls take UTF-16, a long path in its long form.
 std::wstring WidePath(const std::string& path) { return win::FileApiPath(path); }
