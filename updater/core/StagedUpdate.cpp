@@ -199,7 +199,7 @@ bool IsPartial(const fs::path& file) {
 // Removes everything staged but the partial downloads; the staging folder too when none is left.
 void ClearStagingKeepingPartials(const fs::path& staging) {
     std::error_code ec;
-    fs::remove_all(staging / "backup", ec);
+    platform::RemoveTree(Text(staging / "backup"));
     bool partials = false;
     std::vector<fs::path> others;
     for (fs::recursive_directory_iterator it(staging / "files", ec), end; !ec && it != end;
@@ -212,18 +212,18 @@ void ClearStagingKeepingPartials(const fs::path& staging) {
         }
     }
     for (const auto& file : others) fs::remove(file, ec);
-    if (!partials) fs::remove_all(staging, ec);
+    if (!partials) platform::RemoveTree(Text(staging));
 }
 
 // Removes the staging folder; the journal goes last, so a run that dies here still knows what was done.
 void ClearStaging(const fs::path& staging) {
     std::error_code ec;
     fs::remove(staging / kReleaseName, ec);  // nothing is left to resume
-    fs::remove_all(staging / "files", ec);
-    fs::remove_all(staging / "backup", ec);
+    platform::RemoveTree(Text(staging / "files"));
+    platform::RemoveTree(Text(staging / "backup"));
     // A running executable renamed aside (Windows) cannot be removed now; the next run clears it.
     if (Exists(staging / "files") || Exists(staging / "backup")) return;
-    fs::remove_all(staging, ec);
+    platform::RemoveTree(Text(staging));
 }
 
 }  // namespace
@@ -293,7 +293,7 @@ bool StagedUpdate::Begin(const std::string& release) {
     const fs::path staging = U8(StagingFolder());
     // Partial downloads are only resumed for the release they belong to.
     const auto marked = platform::ReadFileBytes(Text(staging / kReleaseName));
-    if (release.empty() || !marked || *marked != release) fs::remove_all(staging, ec);
+    if (release.empty() || !marked || *marked != release) platform::RemoveTree(Text(staging));
     entries_.clear();
     newFolders_.clear();
     fs::create_directories(staging / "files", ec);
