@@ -150,6 +150,8 @@ bool RemoveTree(const std::string& path) {
     return !ec;
 }
 
+std::string StartablePath(const std::string& path) { return path; }
+
 std::string LastErrorText() { return std::strerror(errno); }
 
 std::string Utf8ToAnsi(std::string_view utf8) { return std::string(utf8); }

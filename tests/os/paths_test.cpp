@@ -1,13 +1,15 @@
 // The OS layer's file calls in a program folder whose full path is longer than the 260 characters of
 // MAX_PATH: the user may install the program anywhere, and the settings, the updater's writability
-// probe, its staging and the staging's removal work in that folder. The table puts the folder just
-// below the shortest limit a Windows call has (248), just past MAX_PATH, and far past it.
+// probe, its staging and the staging's removal work in that folder, and a program there can be started.
+// The table puts the folder just below the shortest limit a Windows call has (248), just past MAX_PATH,
+// and far past it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "platform/durablefiles.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/versioninfo.h"
 #include "support.h"
 
@@ -125,6 +127,23 @@ TEST_P(LongProgramFolder, TreeIsRemovedWholeAndNothingBesideIt) {
     EXPECT_TRUE(platform::RemoveTree(staging)) << platform::LastErrorText();
     EXPECT_TRUE(platform::RemoveTree(In("config.ini"))) << platform::LastErrorText();
     EXPECT_TRUE(Entries(folder_).empty());
+}
+
+TEST_P(LongProgramFolder, ProgramThereIsStartedByItsStartableForm) {
+    const std::string program = In("Velquist" + std::string(platform::ExeSuffix()));
+    CopyHelper(AnyLengthPath(program));
+    const std::string startable = platform::StartablePath(program);
+    ASSERT_FALSE(startable.empty()) << platform::LastErrorText();
+    EXPECT_EQ(platform::CanonicalPath(startable), platform::CanonicalPath(program));
+    const std::string startFolder = platform::StartablePath(folder_);
+    ASSERT_FALSE(startFolder.empty()) << platform::LastErrorText();
+    EXPECT_EQ(platform::CanonicalPath(startFolder), platform::CanonicalPath(folder_));
+
+    std::optional<ChildProcess> child = ChildProcess::Start(U8(startable));
+    ASSERT_TRUE(child) << "not started by " << startable;
+    const platform::ProcessHandle started = platform::ProcessHandle::OpenForTerminate(child->pid());
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started.ImagePath(), platform::CanonicalPath(program));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LongProgramFolder,

@@ -56,6 +56,12 @@ bool MakeFolders(const std::string& path);
 // when nothing is left at path (also when nothing was there). A drive's or share's root is refused.
 bool RemoveTree(const std::string& path);
 
+// The form of an existing path by which a program there can be started or the folder be a started
+// program's current folder: path itself while it is short enough for that (Windows: MAX_PATH with room
+// for a closing separator), else its 8.3 short form; "" when a long path has no short form that short
+// (the volume keeps no short names). Linux: path itself.
+std::string StartablePath(const std::string& path);
+
 // The calling thread's last system error (errno, GetLastError) as text, for traces of failures.
 std::string LastErrorText();
 
