@@ -181,18 +181,23 @@ void UpdateSession::beginStaging() {
 
 void UpdateSession::readInstalledFiles() {
     installed_ = std::make_shared<std::map<std::string, FileDigest>>();
+    keptDownloads_ = std::make_shared<std::map<std::string, FileDigest>>();
     if (!savingsManifest_) {
         fetchEntry(fileIndex_);
         return;
     }
+    // What arrives whole can be checked against the manifest by a later run: it stays if this one stops.
+    staged_->KeepWholeDownloads();
     // The installed copies of the listed files, read away from the window's thread: a program folder may
     // hold hundreds of megabytes.
     std::vector<std::string> entries;
     for (const auto& entry : savingsManifest_->entries) entries.push_back(entry.path);
     const std::string folder = velquist::ProgramFolder();
-    reader_ = QThread::create([entries, folder, installed = installed_] {
+    const std::string files = staged_->StagingFolder() + "/files/";
+    reader_ = QThread::create([entries, folder, files, installed = installed_, kept = keptDownloads_] {
         for (const auto& entry : entries) {
             if (const auto digest = DigestFile(folder + "/" + entry)) (*installed)[entry] = *digest;
+            if (const auto digest = DigestFile(files + entry)) (*kept)[entry] = *digest;
         }
     });
     connect(reader_, &QThread::finished, this, [this] {
@@ -235,6 +240,15 @@ void UpdateSession::fetchEntry(int index) {
     attempt_ = 0;
     refetched_ = false;
     emit fileRequested(Q(entry));
+    // Fetched whole by an earlier run of this release that ended before its commit (cancelled, failed or
+    // killed): it counts only as the file the manifest describes.
+    const auto kept = expected ? keptDownloads_->find(entry) : keptDownloads_->end();
+    if (kept != keptDownloads_->end() && kept->second.size == expected->size &&
+        kept->second.sha256 == expected->sha256) {
+        qCDebug(lcUpdate).noquote() << Q(entry) << "was fetched by an earlier run: not fetched again";
+        QTimer::singleShot(0, this, &UpdateSession::fileDone);
+        return;
+    }
     const PatchEntry* patch = haveInstalled && patchIndex_
                                   ? patchIndex_->Find(installed->second.sha256, expected->sha256)
                                   : nullptr;
@@ -404,6 +418,7 @@ bool UpdateSession::acceptDownloaded(const QString& savedPath) {
         const FileVerdict verdict = CheckStagedFile(*manifest_, entry, savedPath.toStdString());
         if (!verdict.accepted) {
             qCInfo(lcUpdate).noquote() << "downloaded file refused:" << Q(verdict.reason);
+            QFile::remove(savedPath);  // never kept for a later run
             stall(StopReason::Failed, DownloadControl::kHttpError);
             return false;
         }

@@ -140,6 +140,7 @@ private:
     std::optional<ReleaseManifest> savingsManifest_;
     std::optional<PatchIndex> patchIndex_;
     std::shared_ptr<std::map<std::string, FileDigest>> installed_;
+    std::shared_ptr<std::map<std::string, FileDigest>> keptDownloads_;  // staged whole by an earlier run
     QThread* reader_ = nullptr;
     enum class Fetch { Whole, Patch };
     Fetch fetch_ = Fetch::Whole;

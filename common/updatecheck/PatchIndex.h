@@ -18,7 +18,7 @@
 //
 // Every line ends in LF alone. A patch is served at "patches/<source>-<target>.zst" below the channel
 // folder: named by the two contents it joins, it never changes, so any cache may keep it for good. Its
-// bytes are one zstd frame made with the source as prefix (zstd's patch-from mode).
+// bytes are what BinaryPatch makes (zstd frames).
 namespace updater {
 
 inline constexpr const char* kPatchIndexName = "Velquist_ver.patches";

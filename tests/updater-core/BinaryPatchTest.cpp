@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "BinaryPatch.h"
+#include "CopyAddDiff.h"
 #include "PatchIndex.h"
 
 namespace {
@@ -16,43 +18,123 @@ std::string Noise(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-TEST(BinaryPatch, MakesTheNewFileFromTheOldOneAndNothingElse) {
-    const std::string old = Noise(100000, 1);
-    std::string changed = old;
-    changed.replace(5000, 4, "ABCD");
-    changed += "appended";
-    const auto patch = updater::MakePatch(old, changed);
-    ASSERT_TRUE(patch);
-    EXPECT_LT(patch->size(), 1000U);
-    std::string error;
-    const auto made = updater::ApplyPatch(old, *patch, changed.size(), &error);
-    ASSERT_TRUE(made) << error;
-    EXPECT_EQ(*made, changed);
+// A stand-in for compiled code: instructions with 32-bit offsets to places in the same file. A change that
+// inserts bytes moves every place after it, so each offset that crosses the insertion changes.
+std::string Program(std::size_t insertAt, std::size_t inserted) {
+    std::mt19937 random(7);
+    std::string bytes;
+    const std::size_t count = 20000;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i == insertAt) bytes.append(inserted, '\x90');
+        const std::uint32_t target = random() % count;
+        // Offsets are measured in the new layout: everything at or after the insertion moved.
+        std::uint32_t offset = target * 8;
+        if (target >= insertAt) offset += static_cast<std::uint32_t>(inserted);
+        bytes += static_cast<char>(0xE8);
+        bytes += static_cast<char>(random() % 4);
+        bytes += static_cast<char>(random() % 3);
+        bytes += static_cast<char>(0x48);
+        for (int b = 0; b < 4; ++b) bytes += static_cast<char>((offset >> (8 * b)) & 0xFF);
+    }
+    return bytes;
+}
 
-    std::string flipped = *patch;
-    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x20);
+TEST(BinaryPatch, MakesTheNewFileFromTheOldOneAndNothingElse) {
+    const std::string noise = Noise(100000, 1);
+    std::string noiseChanged = noise;
+    noiseChanged.replace(5000, 4, "ABCD");
+    noiseChanged += "appended";
     const struct {
-        const char* why;
-        std::string source;
-        std::string patch;
-        std::uint64_t size;
-    } refused[] = {
-        {"another source", Noise(100000, 2), *patch, changed.size()},
-        {"cut", old, patch->substr(0, patch->size() / 2), changed.size()},
-        {"a byte changed", old, flipped, changed.size()},
-        {"another size than the manifest's", old, *patch, changed.size() + 1},
-        {"two frames", old, *patch + *patch, changed.size()},
-        {"no zstd at all", old, "not a patch", changed.size()},
-        {"empty", old, "", changed.size()},
+        const char* what;
+        std::string old, changed;
+        bool difference;   // the copy-and-add form is expected to win
+        std::size_t most;  // bytes the patch may cost
+        bool usesSource;   // another source makes other bytes
+    } cases[] = {
+        {"bytes replaced in data", noise, noiseChanged, false, 1000, true},
+        {"code that moved", Program(100000, 0), Program(7000, 64), true, 10000, true},
+        {"everything new", noise, Noise(5000, 3), false, 5200, false},
+        {"an empty new file", noise, "", false, 100, false},
+        {"from an empty file", "", "something new", false, 100, false},
     };
-    for (const auto& c : refused) {
-        error.clear();
-        const auto result = updater::ApplyPatch(c.source, c.patch, c.size, &error);
-        EXPECT_TRUE(!result || *result != changed) << c.why;
-        if (!result) {
-            EXPECT_FALSE(error.empty()) << c.why;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto patch = updater::MakePatch(c.old, c.changed);
+        ASSERT_TRUE(patch);
+        EXPECT_LE(patch->size(), c.most);
+        EXPECT_EQ(patch->rfind("vqdiff1\n", 0) == 0, c.difference);
+        std::string error;
+        const auto made = updater::ApplyPatch(c.old, *patch, c.changed.size(), &error);
+        ASSERT_TRUE(made) << error;
+        EXPECT_EQ(*made, c.changed);
+        if (c.changed.empty()) continue;
+
+        std::string flipped = *patch;
+        flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x20);
+        const struct {
+            const char* why;
+            std::string source;
+            std::string patch;
+            std::uint64_t size;
+        } refused[] = {
+            {"another source", Noise(c.old.size() + 1, 2), *patch, c.changed.size()},
+            {"cut", c.old, patch->substr(0, patch->size() / 2), c.changed.size()},
+            {"a byte changed", c.old, flipped, c.changed.size()},
+            {"another size than the manifest's", c.old, *patch, c.changed.size() + 1},
+            {"a smaller size than the manifest's", c.old, *patch, c.changed.size() - 1},
+            {"twice", c.old, *patch + *patch, c.changed.size()},
+            {"no zstd at all", c.old, "not a patch", c.changed.size()},
+            {"only the mark", c.old, "vqdiff1\n", c.changed.size()},
+            {"empty", c.old, "", c.changed.size()},
+        };
+        for (const auto& r : refused) {
+            if (r.source != c.old && !c.usesSource) continue;
+            error.clear();
+            const auto result = updater::ApplyPatch(r.source, r.patch, r.size, &error);
+            EXPECT_TRUE(!result || *result != c.changed) << r.why;
+            if (!result) {
+                EXPECT_FALSE(error.empty()) << r.why;
+            }
         }
     }
+}
+
+TEST(CopyAddDiff, MakesExactlyTheNewFileAndRefusesRecordsThatReachOutside) {
+    const std::string old = Program(100000, 0), changed = Program(3000, 24);
+    const auto diff = updater::MakeCopyAddDiff(old, changed);
+    ASSERT_TRUE(diff);
+    std::string error;
+    EXPECT_EQ(updater::ApplyCopyAddDiff(old, *diff, changed.size(), &error), changed) << error;
+
+    using Records = std::vector<updater::DiffRecord>;
+    const struct {
+        const char* why;
+        Records records;
+        std::string differences, fresh;
+        std::uint64_t size;
+    } refused[] = {
+        {"past the source's end", {{4, 0, 0}}, std::string(4, '\0'), "", 4},
+        {"before the source's start", {{0, 0, -1}, {1, 0, 0}}, std::string(1, '\0'), "", 1},
+        {"a step that overflows",
+         {{0, 1, INT64_MAX}, {0, 1, INT64_MAX}, {1, 0, 0}},
+         std::string(1, '\0'),
+         "ab",
+         3},
+        {"a negative length", {{-1, 2, 0}}, "", "ab", 1},
+        {"more bytes than the size", {{0, 3, 0}}, "", "abc", 2},
+        {"fewer bytes than the size", {{0, 1, 0}}, "", "a", 2},
+        {"differences missing", {{2, 0, 0}}, std::string(1, '\0'), "", 2},
+        {"new bytes missing", {{0, 2, 0}}, "", "a", 2},
+    };
+    for (const auto& r : refused) {
+        error.clear();
+        EXPECT_FALSE(updater::ApplyCopyAddDiff("abc", {r.records, r.differences, r.fresh}, r.size, &error))
+            << r.why;
+        EXPECT_FALSE(error.empty()) << r.why;
+    }
+    EXPECT_EQ(updater::ApplyCopyAddDiff("abc", {{{1, 1, 0}, {2, 0, 0}}, std::string("\x01\0\0", 3), "X"}, 4,
+                                        &error),
+              "bXbc");
 }
 
 TEST(PatchIndex, ReadsBackWhatItWritesAndRefusesAnythingElse) {

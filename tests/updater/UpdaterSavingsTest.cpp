@@ -256,7 +256,9 @@ void UpdaterSavingsTest::cancelledDownloadResumesInTheNextRunOfTheSameRelease() 
     slow.pauseAfter = 90000;
     slow.pauseMs = 60000;
     server_->Set(kFiles + "engine.dll", slow);
-    server_->Set(wizardtest::kList, TestServer::Ok(kList));
+    // The updater first: it arrives whole before the run is cancelled.
+    server_->Set(wizardtest::kList,
+                 TestServer::Ok("9.9.9.9\r\nupdate\r\nengine.dll\r\nSkin/default/Skin.ini"));
     WizardFixture::RunCheck();
     Button(QStringLiteral("nextButton"))->click();
     const auto partialPath = [this] {
@@ -279,6 +281,7 @@ void UpdaterSavingsTest::cancelledDownloadResumesInTheNextRunOfTheSameRelease() 
     const QList<QByteArray> heads = HeadsOf(kFiles + "engine.dll");
     QCOMPARE(heads.size(), 2);
     QVERIFY2(heads[1].contains("\r\nRange: bytes=90000-\r\n"), heads[1].constData());
+    QCOMPARE(Fetches(kFiles + "update"), 1);  // what arrived whole is not fetched again
 
     // Another release drops what an earlier one left.
     cleanup();

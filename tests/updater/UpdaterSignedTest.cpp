@@ -260,8 +260,15 @@ void UpdaterSignedTest::signedChannel() {
         QCOMPARE(Label(QStringLiteral("downloadStatusLabel"))->text(), kCannotDownload);
         // The refused file ends the sequence: nothing after it is asked for.
         QCOMPARE(server_->Requests().last(), kFiles + refused);
+        // What arrived whole and proved signed stays staged for the next run of this release; the refused
+        // file does not.
+        QVERIFY(!QFileInfo::exists(Folder() + "/.update-staging/files/" + refused));
     }
-    QCOMPARE(Tree(Folder()), before);
+    // The installed files are as they were.
+    auto after = Tree(Folder());
+    for (auto it = after.begin(); it != after.end();)
+        it = it.key().startsWith(QLatin1String(".update-staging")) ? after.erase(it) : std::next(it);
+    QCOMPARE(after, before);
     QCOMPARE(client_->state(), QProcess::Running);
     if (!logged.isEmpty()) {
         // The refusal's reason is the last word; a refused answer may have been logged before it.

@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
-// Binary patches between two versions of a file, in zstd's patch-from mode: the new file compressed with
-// the old one as its prefix, long-distance matching on, so that what both share costs next to nothing.
-// The frame records the new file's size and a checksum. Applying is bounded: the frame must announce the
-// size the caller expects, and no more than that is ever made. Plain values; nothing throws.
+// Binary patches between two versions of a file, whichever of two forms is smaller: the new file compressed
+// in zstd's patch-from mode (the old one as its prefix, long-distance matching on), or a copy-and-add
+// difference (CopyAddDiff.h) compressed with zstd, which wins where code moved. Either frame records its
+// size and a checksum. Applying is bounded: the frame must announce the size the caller expects (or, for a
+// difference, what a difference of that size can be), and no more than that is ever made. Plain values;
+// nothing throws.
 namespace updater {
 
 // Files larger than this are neither patched nor made from a patch: a patch needs both versions in

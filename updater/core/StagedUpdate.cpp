@@ -186,6 +186,8 @@ bool RollBack(const fs::path& root, const fs::path& staging, const Journal& jour
 
 constexpr const char* kReleaseName = "release";
 
+constexpr const char* kKeepWholeName = "keep-whole";
+
 bool IsPartial(const fs::path& file) {
     const std::string name = Text(file.filename());
     for (const std::string suffix : {kPartialSuffix, kPartialInfoSuffix}) {
@@ -196,23 +198,30 @@ bool IsPartial(const fs::path& file) {
     return false;
 }
 
-// Removes everything staged but the partial downloads; the staging folder too when none is left.
-void ClearStagingKeepingPartials(const fs::path& staging) {
+// Removes everything staged but the downloads of a release: the partial ones, and the whole ones too where
+// the run could check them (keep-whole mark); the staging folder too when none is left, or when it names no
+// release to go on with.
+void ClearStagingKeepingDownloads(const fs::path& staging) {
     std::error_code ec;
+    if (!Exists(staging / kReleaseName)) {
+        platform::RemoveTree(Text(staging));
+        return;
+    }
     platform::RemoveTree(Text(staging / "backup"));
-    bool partials = false;
+    const bool keepWhole = Exists(staging / kKeepWholeName);
+    bool downloads = false;
     std::vector<fs::path> others;
     for (fs::recursive_directory_iterator it(staging / "files", ec), end; !ec && it != end;
          it.increment(ec)) {
         if (it->is_directory(ec)) continue;
-        if (IsPartial(it->path())) {
-            partials = true;
+        if (keepWhole || IsPartial(it->path())) {
+            downloads = true;
         } else {
             others.push_back(it->path());
         }
     }
     for (const auto& file : others) fs::remove(file, ec);
-    if (!partials) platform::RemoveTree(Text(staging));
+    if (!downloads) platform::RemoveTree(Text(staging));
 }
 
 // Removes the staging folder; the journal goes last, so a run that dies here still knows what was done.
@@ -246,9 +255,9 @@ Recovery RecoverInterruptedUpdate(const std::string& programFolder) {
     if (!Exists(staging)) return Recovery::Nothing;
     const fs::path journalPath = staging / kJournalName;
     if (!Exists(journalPath)) {
-        // The run ended before its commit began: nothing of the program folder was touched. What it was
-        // still downloading stays for the next run of that release.
-        ClearStagingKeepingPartials(staging);
+        // The run ended before its commit began: nothing of the program folder was touched. What it
+        // downloaded, whole or in part, stays for the next run of that release.
+        ClearStagingKeepingDownloads(staging);
         return Recovery::Cleared;
     }
     const auto text = platform::ReadFileBytes(Text(journalPath));
@@ -294,6 +303,7 @@ bool StagedUpdate::Begin(const std::string& release) {
     // Partial downloads are only resumed for the release they belong to.
     const auto marked = platform::ReadFileBytes(Text(staging / kReleaseName));
     if (release.empty() || !marked || *marked != release) platform::RemoveTree(Text(staging));
+    fs::remove(staging / kKeepWholeName, ec);  // this run decides again
     entries_.clear();
     newFolders_.clear();
     fs::create_directories(staging / "files", ec);
@@ -301,6 +311,12 @@ bool StagedUpdate::Begin(const std::string& release) {
         return Failure("cannot write " + Text(staging / kReleaseName));
     active_ = IsDirectory(staging / "files") && !Exists(staging / kJournalName);
     return active_;
+}
+
+void StagedUpdate::KeepWholeDownloads() {
+    const fs::path mark = U8(StagingFolder()) / kKeepWholeName;
+    if (!platform::ReplaceFileDurably(Text(mark), ""))
+        Failure("cannot write " + Text(mark) + ": what arrives whole is dropped if this run stops");
 }
 
 StagedUpdate::Staged StagedUpdate::Add(const std::string& listed) {
@@ -393,7 +409,7 @@ bool StagedUpdate::Commit() {
 
 void StagedUpdate::Discard() {
     // Only reached before a commit began: nothing of the program folder was touched.
-    ClearStagingKeepingPartials(U8(StagingFolder()));
+    ClearStagingKeepingDownloads(U8(StagingFolder()));
     entries_.clear();
     newFolders_.clear();
     active_ = false;

@@ -29,7 +29,7 @@ enum class Recovery {
 };
 
 // Finishes or undoes a commit that an earlier run left unfinished, then clears the staging folder. A staging
-// folder without a commit keeps its partial downloads, for a run of the same release to resume.
+// folder without a commit keeps its downloads (see Begin) for a run of the same release to go on from.
 Recovery RecoverInterruptedUpdate(const std::string& programFolder);
 
 class StagedUpdate {
@@ -53,16 +53,21 @@ public:
     StagedUpdate& operator=(const StagedUpdate&) = delete;
 
     // Finishes or undoes what an earlier run left (RecoverInterruptedUpdate) and makes an empty staging
-    // folder, but for the partial downloads of `release` (the list's version), which an earlier run of the
-    // same release left to be resumed; those of any other release go. False when that is not possible.
+    // folder, but for the downloads of `release` (the list's version) which an earlier run of the same
+    // release left to go on from: partial ones, and whole ones where that run kept them
+    // (KeepWholeDownloads); those of any other release go. False when that is not possible.
     bool Begin(const std::string& release = {});
     // Checks entry e and gives the folder its file is downloaded into. A folder missing in the program
     // folder is only made when its parent exists there (or is made by an earlier entry of this run).
     Staged Add(const std::string& entry);
+    // Whole downloads of this run stay too when it stops before its commit: the run can check them against
+    // a manifest. Without this, only partial ones stay.
+    void KeepWholeDownloads();
     // Moves every staged file into place: all or nothing. Removes the staging folder as far as it can. A
     // staged file or a change that cannot be flushed to the disk fails the commit.
     bool Commit();
-    // Drops whatever was staged but the partial downloads; the installed files stay as they are.
+    // Drops whatever was staged but the downloads kept for the next run (see Begin); the installed files
+    // stay as they are.
     void Discard();
 
     std::string StagingFolder() const;
