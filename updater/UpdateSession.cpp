@@ -22,6 +22,7 @@
 #include "UpdateCheck.h"
 #include "UpdateTarget.h"
 #include "VersionList.h"
+#include "platform/paths.h"
 
 namespace updater {
 
@@ -354,8 +355,15 @@ void UpdateSession::abandon() {
 void UpdateSession::startClient() {
     // The client must not run with an administrator's rights: the updater the user started starts it.
     if (claim_ == FolderClaim::ElevatedCopy) return;
-    if (!QProcess::startDetached(Q(velquist::ClientExePath()), {}, Q(velquist::ProgramFolder())))
+    // A program folder past MAX_PATH is started from by its short form (Windows).
+    const std::string client = platform::StartablePath(velquist::ClientExePath());
+    const std::string folder = platform::StartablePath(velquist::ProgramFolder());
+    if (client.empty() || folder.empty()) {
+        qCInfo(lcUpdate).noquote() << "the client" << Q(velquist::ClientExePath())
+                                   << "has no short form to be started by:" << Q(platform::LastErrorText());
+    } else if (!QProcess::startDetached(Q(client), {}, Q(folder))) {
         qCInfo(lcUpdate).noquote() << "the client" << Q(velquist::ClientExePath()) << "could not be started";
+    }
 }
 
 void UpdateSession::waitForElevatedCopy() {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QProcess>
 
+#include "LogCategories.h"
 #include "MessageBox.h"
 #include "ProgramPaths.h"
 #include "platform/paths.h"
@@ -30,10 +31,20 @@ void startUpdater() {
     if (!platform::FileExists(updater)) {
         problem = kUpdaterMissing;
     } else {
+        // A program folder past MAX_PATH is started from by its short form (Windows).
+        const std::string program = platform::StartablePath(updater);
+        const std::string folder = platform::StartablePath(ProgramFolder());
         QProcess process;
-        process.setProgram(path);
-        process.setWorkingDirectory(QString::fromStdString(ProgramFolder()));
-        if (!process.startDetached()) problem = kUpdaterNotStarted;
+        process.setProgram(QString::fromStdString(program));
+        process.setWorkingDirectory(QString::fromStdString(folder));
+        if (program.empty() || folder.empty()) {
+            qCInfo(lcUpdate).noquote()
+                << "the updater's path is too long to start it by and has no short form:"
+                << QString::fromStdString(platform::LastErrorText());
+            problem = kUpdaterNotStarted;
+        } else if (!process.startDetached()) {
+            problem = kUpdaterNotStarted;
+        }
     }
     if (!problem.isEmpty()) {
         MessageBox::Show(nullptr, problem.arg(QDir::toNativeSeparators(path)), kMessageTitle,

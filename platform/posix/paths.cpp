@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,19 @@ bool MakeFolders(const std::string& path) {
     if (parent != path && !posix::IsDirectory(parent) && !MakeFolders(parent)) return false;
     return ::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && posix::IsDirectory(path));
 }
+
+bool RemoveTree(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    // The root alone is refused; a link is removed, not followed, wherever it points.
+    const std::filesystem::path full = std::filesystem::absolute(path, ec).lexically_normal();
+    if (ec || full == "/") return false;
+    std::filesystem::remove_all(path, ec);
+    if (ec) errno = ec.value();
+    return !ec;
+}
+
+std::string StartablePath(const std::string& path) { return path; }
 
 std::string LastErrorText() { return std::strerror(errno); }
 

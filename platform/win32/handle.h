@@ -1,6 +1,6 @@
 #pragma once
-// The owner of a kernel handle (file, mutex, token, process, snapshot) in the win32 implementation, and
-// whole writes to a file handle. Internal to it.
+// The owner of a kernel handle (file, mutex, token, process, snapshot) and of a directory search in the
+// win32 implementation, and whole writes to a file handle. Internal to it.
 #include <windows.h>
 
 #include <string_view>
@@ -38,6 +38,22 @@ public:
         handle_ = nullptr;
         return handle == nullptr || handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;
     }
+
+private:
+    HANDLE handle_;
+};
+
+// Ends a directory search (FindFirstFileW) when it goes.
+class FindHandle {
+public:
+    explicit FindHandle(HANDLE handle) : handle_(handle) {}
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    ~FindHandle() {
+        if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+    }
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
 
 private:
     HANDLE handle_;

@@ -20,19 +20,7 @@ namespace platform {
 
 namespace {
 
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE handle) : handle_(handle) {}
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    ~FindHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
-    }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
+using win::FindHandle;
 
 // Our paths are UTF-8; the W-form calls take UTF-16, a long path in its long form.
 std::wstring WidePath(const std::string& path) { return win::FileApiPath(path); }
@@ -148,8 +136,11 @@ std::string ExecutableFolder() {
         const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) return {};
         if (length < buffer.size()) {
-            // A program started by its long form is named by it.
-            const std::wstring path = win::WithoutLongPrefix(std::wstring(buffer.data(), length));
+            // A program started by its long form is named by it; one started by its short form (see
+            // StartablePath) still names its folder by the long one, as its settings and values do.
+            std::wstring path = win::WithoutLongPrefix(std::wstring(buffer.data(), length));
+            const std::string canonical = CanonicalPath(win::Narrow(path));
+            if (!canonical.empty()) path = win::Widen(canonical);
             const auto slash = path.find_last_of(L"\\/");
             if (slash == std::wstring::npos) return {};
             return win::Narrow(std::wstring_view(path).substr(0, slash));
@@ -335,6 +326,32 @@ bool MakeFolders(const std::string& path) {
         if (parent.back() != ':' && !MakeFolders(parent)) return false;
     }
     return CreateDirectoryW(wide.c_str(), nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+std::string StartablePath(const std::string& path) {
+    // CreateProcessW takes neither a program nor a current folder past MAX_PATH, the folder with its
+    // closing separator; ShellExecuteExW and the shell's links have the same limit.
+    constexpr std::size_t kLimit = MAX_PATH - 2;
+    const std::wstring wide = win::WithoutLongPrefix(win::Widen(path));
+    if (wide.size() <= kLimit) return path;
+    const std::wstring lookup = win::LongForm(wide);
+    DWORD size = GetShortPathNameW(lookup.c_str(), nullptr, 0);
+    for (int attempt = 0; attempt < 4 && size != 0; ++attempt) {
+        std::wstring buffer(size, L'\0');
+        const DWORD written = GetShortPathNameW(lookup.c_str(), buffer.data(), size);
+        if (written == 0) break;
+        if (written < size) {
+            buffer.resize(written);
+            const std::wstring shortForm = win::WithoutLongPrefix(std::move(buffer));
+            if (shortForm.size() > kLimit) {
+                SetLastError(ERROR_FILENAME_EXCED_RANGE);
+                return {};
+            }
+            return win::Narrow(shortForm);
+        }
+        size = written;
+    }
+    return {};
 }
 
 std::string LastErrorText() {

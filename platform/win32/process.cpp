@@ -159,9 +159,12 @@ bool CanStartElevated() { return true; }
 
 ElevatedProcess StartElevated(const std::string& program, const std::string& parameters,
                               const std::string& folder) {
-    const std::wstring file = win::Widen(program);
+    const std::string startable = StartablePath(program);
+    const std::string startFolder = folder.empty() ? folder : StartablePath(folder);
+    if (startable.empty() || (!folder.empty() && startFolder.empty())) return {ElevatedStart::Failed, {}};
+    const std::wstring file = win::Widen(startable);
     const std::wstring args = win::Widen(parameters);
-    const std::wstring directory = win::Widen(folder);
+    const std::wstring directory = win::Widen(startFolder);
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     // No window of ours may be blocked while the consent prompt is up; the caller waits for the program.

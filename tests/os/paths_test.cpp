@@ -1,13 +1,15 @@
 // The OS layer's file calls in a program folder whose full path is longer than the 260 characters of
-// MAX_PATH: the user may install the program anywhere, and the settings, the updater's writability probe
-// and its staging all work in that folder. The table puts the folder just below the shortest limit a
-// Windows call has (248), just past MAX_PATH, and far past it.
+// MAX_PATH: the user may install the program anywhere, and the settings, the updater's writability
+// probe, its staging and the staging's removal work in that folder, and a program there can be started.
+// The table puts the folder just below the shortest limit a Windows call has (248), just past MAX_PATH,
+// and far past it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "platform/durablefiles.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/versioninfo.h"
 #include "support.h"
 
@@ -98,6 +100,50 @@ TEST_P(LongProgramFolder, ProgramThereHasItsVersionRead) {
     const auto record = platform::ReadFixedFileInfo(program);
     ASSERT_TRUE(record);
     EXPECT_EQ(*record, platform::ReadFixedFileInfo(Str(HelperPath())));
+}
+
+TEST_P(LongProgramFolder, TreeIsRemovedWholeAndNothingBesideIt) {
+    const std::string separator(1, platform::PathSeparator());
+    const std::string staging = In(".update-staging");
+    // The levels below take the paths inside further past the folder's own length.
+    std::string deep = staging + separator + "files";
+    for (const char* level :
+         {"Skin", "default-皮肤-a-level-with-a-long-name", "images-a-level-with-a-long-name"})
+        deep += separator + level;
+    ASSERT_TRUE(platform::MakeFolders(deep)) << platform::LastErrorText();
+    ASSERT_TRUE(platform::MakeFolders(staging + separator + "backup")) << platform::LastErrorText();
+    const std::string readOnly = staging + separator + "files" + separator + "Velquist.exe.part";
+    for (const std::string& file : {staging + separator + "journal", deep + separator + "Skin.ini", readOnly})
+        ASSERT_TRUE(platform::ReplaceFileAtomically(file, "staged")) << platform::LastErrorText();
+    fs::permissions(AnyLengthPath(readOnly),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    ASSERT_TRUE(platform::ReplaceFileAtomically(In("config.ini"), "[Main]\r\n"));
+
+    EXPECT_TRUE(platform::RemoveTree(staging)) << platform::LastErrorText();
+    EXPECT_FALSE(platform::PathExists(staging));
+    EXPECT_EQ(Entries(folder_), std::vector<std::string>{"config.ini"});
+    // What is not there is gone already; a single file goes like a folder.
+    EXPECT_TRUE(platform::RemoveTree(staging)) << platform::LastErrorText();
+    EXPECT_TRUE(platform::RemoveTree(In("config.ini"))) << platform::LastErrorText();
+    EXPECT_TRUE(Entries(folder_).empty());
+}
+
+TEST_P(LongProgramFolder, ProgramThereIsStartedByItsStartableForm) {
+    const std::string program = In("Velquist" + std::string(platform::ExeSuffix()));
+    CopyHelper(AnyLengthPath(program));
+    const std::string startable = platform::StartablePath(program);
+    ASSERT_FALSE(startable.empty()) << platform::LastErrorText();
+    EXPECT_EQ(platform::CanonicalPath(startable), platform::CanonicalPath(program));
+    const std::string startFolder = platform::StartablePath(folder_);
+    ASSERT_FALSE(startFolder.empty()) << platform::LastErrorText();
+    EXPECT_EQ(platform::CanonicalPath(startFolder), platform::CanonicalPath(folder_));
+
+    std::optional<ChildProcess> child = ChildProcess::Start(U8(startable));
+    ASSERT_TRUE(child) << "not started by " << startable;
+    const platform::ProcessHandle started = platform::ProcessHandle::OpenForTerminate(child->pid());
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started.ImagePath(), platform::CanonicalPath(program));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LongProgramFolder,

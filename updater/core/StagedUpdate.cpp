@@ -204,10 +204,10 @@ bool IsPartial(const fs::path& file) {
 void ClearStagingKeepingDownloads(const fs::path& staging) {
     std::error_code ec;
     if (!Exists(staging / kReleaseName)) {
-        fs::remove_all(staging, ec);
+        platform::RemoveTree(Text(staging));
         return;
     }
-    fs::remove_all(staging / "backup", ec);
+    platform::RemoveTree(Text(staging / "backup"));
     const bool keepWhole = Exists(staging / kKeepWholeName);
     bool downloads = false;
     std::vector<fs::path> others;
@@ -221,7 +221,7 @@ void ClearStagingKeepingDownloads(const fs::path& staging) {
         }
     }
     for (const auto& file : others) fs::remove(file, ec);
-    if (!downloads) fs::remove_all(staging, ec);
+    if (!downloads) platform::RemoveTree(Text(staging));
 }
 
 // Removes the staging folder; the journal goes last, so a run that dies here still knows what was done.
@@ -229,11 +229,11 @@ void ClearStaging(const fs::path& staging) {
     std::error_code ec;
     fs::remove(staging / kReleaseName, ec);  // nothing is left to resume
     fs::remove(staging / kKeepWholeName, ec);
-    fs::remove_all(staging / "files", ec);
-    fs::remove_all(staging / "backup", ec);
+    platform::RemoveTree(Text(staging / "files"));
+    platform::RemoveTree(Text(staging / "backup"));
     // A running executable renamed aside (Windows) cannot be removed now; the next run clears it.
     if (Exists(staging / "files") || Exists(staging / "backup")) return;
-    fs::remove_all(staging, ec);
+    platform::RemoveTree(Text(staging));
 }
 
 }  // namespace
@@ -303,7 +303,7 @@ bool StagedUpdate::Begin(const std::string& release) {
     const fs::path staging = U8(StagingFolder());
     // Partial downloads are only resumed for the release they belong to.
     const auto marked = platform::ReadFileBytes(Text(staging / kReleaseName));
-    if (release.empty() || !marked || *marked != release) fs::remove_all(staging, ec);
+    if (release.empty() || !marked || *marked != release) platform::RemoveTree(Text(staging));
     fs::remove(staging / kKeepWholeName, ec);  // this run decides again
     entries_.clear();
     newFolders_.clear();

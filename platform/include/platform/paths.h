@@ -51,6 +51,17 @@ std::string UserSettingsFolder();
 // Makes path and its missing parents; true when it is a folder afterwards.
 bool MakeFolders(const std::string& path);
 
+// Removes the file or folder at path with everything in it, however long the paths inside are; a link in
+// it (symbolic link, junction) is removed, not followed. Goes on past what it cannot remove and is true
+// when nothing is left at path (also when nothing was there). A drive's or share's root is refused.
+bool RemoveTree(const std::string& path);
+
+// The form of an existing path by which a program there can be started or the folder be a started
+// program's current folder: path itself while it is short enough for that (Windows: MAX_PATH with room
+// for a closing separator), else its 8.3 short form; "" when a long path has no short form that short
+// (the volume keeps no short names). Linux: path itself.
+std::string StartablePath(const std::string& path);
+
 // The calling thread's last system error (errno, GetLastError) as text, for traces of failures.
 std::string LastErrorText();
 
