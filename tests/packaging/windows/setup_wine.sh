@@ -193,8 +193,10 @@ snapshot() {
     (cd "$WINEPREFIX/drive_c" && find users "Program Files" "Program Files (x86)" -mindepth 1 \
         \( -type d -printf 'folder %p\n' \) -o -printf 'file %p\n' 2>/dev/null) |
         grep -vE '^(folder|file) users/[^/]+/(AppData/Local/)?Temp/~nsu[^/]*\.tmp(/Un[^/]*\.exe)?$'
+    # Wine's reg now and then fails an export on a loaded machine; a second failure is the answer.
     reg_text export 'HKCU\Software' "$(wine_path "$work/hkcu.reg")" /y >/dev/null ||
-        fail "reg export of HKCU\\Software failed"
+        { sleep 2; reg_text export 'HKCU\Software' "$(wine_path "$work/hkcu.reg")" /y >"$work/reg-export.log"; } ||
+        { cat "$work/reg-export.log" >&2; fail "reg export of HKCU\\Software failed"; }
     # Wine's own settings change as it runs (the mouse, the desktop): not the programs' business.
     iconv -f UTF-16 -t UTF-8 "$work/hkcu.reg" | tr -d '\r' | grep '^\[' |
         grep -v '^\[HKEY_CURRENT_USER\\Software\\Wine\\' | sed 's/^/key /'
