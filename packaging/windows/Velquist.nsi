@@ -48,8 +48,9 @@ ShowUninstDetails show
 !define MUI_ICON "${VQ_ICON}"
 !define MUI_UNICON "${VQ_ICON}"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_RUN "$INSTDIR\${VQ_CLIENT}"
+!define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "$(RunClient)"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartClient
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -106,15 +107,81 @@ FunctionEnd
 !insertmacro VQ_STOP_PROGRAMS ""
 !insertmacro VQ_STOP_PROGRAMS "un."
 
-; The install record's path for the profile calls ($R9), which take no path past MAX_PATH: the folder is named
-; by its short form where the file system gives one.
-!macro VQ_RECORD_PATH
-    GetFullPathName /SHORT $R9 "$INSTDIR"
+; The form of a path that the calls limited to MAX_PATH take (CreateProcess, its current folder, shortcuts,
+; the profile calls): the path itself when it fits, else its 8.3 short form, else "" (no short names on that
+; volume). GetShortPathName takes a longer path only in its \\?\ form, which GetFullPathName /SHORT does not
+; use.
+;   Push <path>; Call StartablePath; Pop <form>
+!macro VQ_STARTABLE_PATH un
+Function ${un}StartablePath
+    Exch $0
+    Push $1
+    Push $2
+    StrLen $1 $0
+    ${If} $1 > 258
+        StrCpy $1 $0 2
+        ${If} $1 == "\\"
+            StrCpy $2 $0 "" 2
+            StrCpy $2 "\\?\UNC\$2"
+        ${Else}
+            StrCpy $2 "\\?\$0"
+        ${EndIf}
+        System::Call 'kernel32::GetShortPathNameW(w r2, w .r1, i ${NSIS_MAX_STRLEN}) i .r2'
+        StrCpy $0 ""
+        ${If} $2 > 0
+        ${AndIf} $2 < ${NSIS_MAX_STRLEN}
+            StrCpy $2 $1 8
+            ${If} $2 == "\\?\UNC\"
+                StrCpy $0 $1 "" 8
+                StrCpy $0 "\\$0"
+            ${Else}
+                StrCpy $0 $1 "" 4
+            ${EndIf}
+            StrLen $1 $0
+            ${If} $1 > 258
+                StrCpy $0 ""
+            ${EndIf}
+        ${EndIf}
+    ${EndIf}
+    Pop $2
+    Pop $1
+    Exch $0
+FunctionEnd
+!macroend
+!insertmacro VQ_STARTABLE_PATH ""
+!insertmacro VQ_STARTABLE_PATH "un."
+
+; The install record's path for the profile calls ($R9), which take no path past MAX_PATH.
+!macro VQ_RECORD_PATH un
+    Push "$INSTDIR"
+    Call ${un}StartablePath
+    Pop $R9
     ${If} $R9 == ""
         StrCpy $R9 "$INSTDIR"
     ${EndIf}
     StrCpy $R9 "$R9\${VQ_INSTALL_RECORD}"
 !macroend
+
+; The finish page's "run": the client started in its own folder, both named as CreateProcess takes them.
+Function StartClient
+    Push "$INSTDIR\${VQ_CLIENT}"
+    Call StartablePath
+    Pop $0
+    Push "$INSTDIR"
+    Call StartablePath
+    Pop $1
+    ClearErrors
+    ${If} $0 != ""
+    ${AndIf} $1 != ""
+        SetOutPath "$1"
+        Exec '"$0"'
+    ${Else}
+        SetErrors
+    ${EndIf}
+    ${If} ${Errors}
+        MessageBox MB_OK|MB_ICONEXCLAMATION "$(CannotStart)" /SD IDOK
+    ${EndIf}
+FunctionEnd
 
 Section
     Call StopPrograms
@@ -122,7 +189,7 @@ Section
     ; The folder is the setup's own when this setup makes it, or when the install this one goes over says a
     ; setup made it. A folder that was there before, even empty, is the user's: it is never removed.
     ${If} ${FileExists} "$INSTDIR\${VQ_INSTALL_RECORD}"
-        !insertmacro VQ_RECORD_PATH
+        !insertmacro VQ_RECORD_PATH ""
         ReadINIStr $OwnsFolder $R9 "Velquist" "CreatedFolder"
     ${Else}
         ${DirState} "$INSTDIR" $0
@@ -142,7 +209,7 @@ Section
     ClearErrors
     ; Recorded before the files go in, so that an install that stops halfway still knows whose folder it is.
     CreateDirectory "$INSTDIR"
-    !insertmacro VQ_RECORD_PATH
+    !insertmacro VQ_RECORD_PATH ""
     WriteINIStr $R9 "Velquist" "CreatedFolder" $OwnsFolder
     !include "${VQ_FILES}"
     SetOutPath "$INSTDIR"
@@ -153,8 +220,20 @@ Section
     ${EndIf}
 
     ; The very shortcut the client makes on every start (same folder, name, target, folder and icon), so that
-    ; the user never sees two.
-    CreateShortcut "$STARTMENU\${VQ_LINK}" "$INSTDIR\${VQ_CLIENT}" "" "$INSTDIR\${VQ_CLIENT}" 0
+    ; the user never sees two. A link holds no target past MAX_PATH: in a longer folder it names the short
+    ; forms, and the folder it starts in is $OUTDIR.
+    Push "$INSTDIR\${VQ_CLIENT}"
+    Call StartablePath
+    Pop $0
+    Push "$INSTDIR"
+    Call StartablePath
+    Pop $1
+    ${If} $0 != ""
+    ${AndIf} $1 != ""
+        SetOutPath "$1"
+        CreateShortcut "$STARTMENU\${VQ_LINK}" "$0" "" "$0" 0
+        SetOutPath "$INSTDIR"
+    ${EndIf}
 
     WriteRegStr HKCU "${VQ_KEY}" "DisplayName" "${VQ_PRODUCT_NAME}"
     WriteRegStr HKCU "${VQ_KEY}" "DisplayVersion" "${VQ_VERSION}"
@@ -247,6 +326,7 @@ FunctionEnd
         Call un.CommandProgram
         Pop $0
         ${If} $0 == "$INSTDIR\${VQ_CLIENT}"
+        ${OrIf} $0 == $R8
             DeleteRegValue ${root} "${VQ_RUN_KEY}" "${VQ_RUN_VALUE}"
             ClearErrors
             ReadRegStr $0 ${root} "${VQ_RUN_KEY}" "${VQ_RUN_VALUE}"
@@ -264,6 +344,7 @@ FunctionEnd
         Call un.LinkTarget
         Pop $0
         ${If} $0 == "$INSTDIR\${VQ_CLIENT}"
+        ${OrIf} $0 == $R8
             Delete "${file}"
         ${EndIf}
     ${EndIf}
@@ -284,12 +365,19 @@ Section Uninstall
     Call un.StopPrograms
     Call un.AskAboutSettings
 
+    ; The client as the shortcuts of a long folder name it ($R8); never empty, so no empty value matches.
+    Push "$INSTDIR\${VQ_CLIENT}"
+    Call un.StartablePath
+    Pop $R8
+    ${If} $R8 == ""
+        StrCpy $R8 "$INSTDIR\${VQ_CLIENT}"
+    ${EndIf}
     !insertmacro VQ_REMOVE_RUN_VALUE HKLM
     !insertmacro VQ_REMOVE_RUN_VALUE HKCU
     !insertmacro VQ_REMOVE_LINK "$STARTMENU\${VQ_LINK}"
     !insertmacro VQ_REMOVE_LINK "$DESKTOP\${VQ_LINK}"
 
-    !insertmacro VQ_RECORD_PATH
+    !insertmacro VQ_RECORD_PATH "un."
     ReadINIStr $OwnsFolder $R9 "Velquist" "CreatedFolder"
     !include "${VQ_UNFILES}"
     ; The program folder's config.ini is the program's settings in a per-user install: it goes with it.

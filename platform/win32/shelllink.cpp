@@ -16,6 +16,7 @@
 
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/win32/textconv.h"
 
 namespace platform {
@@ -112,7 +113,8 @@ std::int32_t fCreateShellLink(const std::string& folder, const std::string& link
                               const std::string& parent) {
     if (!SameName(win::Widen(parent), L"$(Programs)")) return 0;
     std::wstring name = win::Widen(linkName);
-    std::wstring target = win::Widen(targetPath);
+    // A link holds no target past MAX_PATH: a program in a longer folder is named by its short form.
+    std::wstring target = win::Widen(StartablePath(targetPath));
     if (!PlainName(name) || target.empty()) return 0;
     std::wstring where = ResolveFolder(win::Widen(folder), isPrivate);
     if (where.empty()) return 0;

@@ -22,13 +22,19 @@ struct LongFolderCase {
     std::size_t length;  // characters of the folder's full path, at least
 };
 
+// The characters of UTF-8 text as Windows counts them (UTF-16 units; all of these are in the BMP).
+std::size_t Characters(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 class LongProgramFolder : public ::testing::TestWithParam<LongFolderCase> {
 protected:
     void SetUp() override {
-        // Levels of 30 characters (Chinese ones among them: UTF-8 there, UTF-16 at the system's calls).
+        // Levels of 30 bytes in UTF-8 (Chinese characters among them, which the system counts as one each).
         const std::string separator(1, platform::PathSeparator());
         folder_ = temp_.Utf8Path();
-        for (int level = 0; folder_.size() < GetParam().length; ++level) {
+        for (int level = 0; Characters(folder_) < GetParam().length; ++level) {
             std::string part = "奥林达-" + std::to_string(level) + "-";
             part.resize(std::max<std::size_t>(part.size(), 30), 'x');
             folder_ += separator + part;

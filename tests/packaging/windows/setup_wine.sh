@@ -14,7 +14,10 @@
 #   7. in a folder the user chose that holds a file of theirs, the uninstaller removes its own files alone;
 #   8. two installs in two folders, one of them a folder the user made empty for it and put a file into
 #      later: its uninstall keeps that folder and file and the other install's uninstall entry, and the
-#      other, installed over since, still removes its own folder whole.
+#      other, installed over since, still removes its own folder whole;
+#   9. a program folder whose full path is over 300 characters: installed, its client started, config.ini,
+#      the autostart value and shortcuts that name it by a form Windows can start, updated unelevated, and
+#      uninstalled without a trace.
 # Screenshots (the installed client, the setup's finish page, the uninstaller's question) and logs go to
 # OUT_DIR.
 #   setup_wine.sh SETUP FILE_LIST PROGRAM_DIR CHANNEL_DIR OUT_DIR PORTAL_BASE
@@ -148,6 +151,14 @@ start_from_menu() {
     wait_client "$inst/Velquist.exe"
 }
 
+# Starts the client of folder $1 as the Wine loader starts a program, without Windows' process start;
+# prints its process once its window shows.
+start_directly() {
+    wine_run "$1/Velquist.exe" </dev/null >>"$logs/client.log" 2>&1 &
+    xsession_track $!
+    wait_client "$1/Velquist.exe"
+}
+
 # Starts the other install's client (settings of its own, so no autostart value of its first run).
 start_other() {
     if [ ! -d "$other" ]; then
@@ -236,6 +247,59 @@ check_unelevated() {
     grep -aq 'level="asInvoker"' "$1" || fail "$(basename "$1") does not run unelevated (no asInvoker manifest)"
 }
 
+# Presses a key in the window $win.
+press() {
+    xdotool windowactivate "$win" >/dev/null 2>&1 || xdotool windowfocus "$win" >/dev/null 2>&1
+    sleep 0.3
+    xdotool key --clearmodifiers "$1"
+}
+
+# The number of the nginx log's lines that match $1.
+requests() { grep -c "$1" "$work/nginx-access.log" 2>/dev/null; }
+
+# The installed updater of $inst, started as the user starts it, takes the channel's files through its
+# wizard without asking for elevation, stopping the installed client $client and starting it again
+# (client then names the new one). With "cannot-restart" the updater must say in its log that it could not
+# start the client (Wine starts no program in a folder past MAX_PATH), and the test starts it.
+update_installed() {
+    local lists signatures
+    lists=$(requests 'Velquist_ver\.ini')
+    signatures=$(requests 'GET /soft/Velquist/Velquist_ver\.manifest\.sig[? ].* 200 ')
+    WINEQT_LOGGING_RULES="velquist.update.info=true" WINEQT_ASSUME_STDERR_HAS_CONSOLE=1 \
+        wine_run "$inst/update.exe" >>"$logs/update.log" 2>&1 </dev/null &
+    updater_runner=$!
+    xsession_track "$updater_runner"
+    win=$(xsession_wait_window '^Velquist 升级更新$' 60) || fail "the installed updater's wizard did not open"
+    updater=$(xdotool getwindowpid "$win")
+    runs_file "$updater" "$inst/update.exe" || fail "the wizard is not the installed update.exe"
+    press Return
+    wait_until 30 eval '(($(requests "Velquist_ver\.ini") > lists))' || fail "the updater did not ask for the version list"
+    if [ "${VQ_E2E_SIGNED:-0}" = 1 ]; then
+        wait_until 30 eval '(($(requests "GET /soft/Velquist/Velquist_ver\.manifest\.sig[? ].* 200 ") > signatures))' ||
+            fail "the updater did not ask for the channel's signature"
+    fi
+    sleep 2
+    press Return
+    wait_until 20 eval '! running "$client"' || fail "the updater did not stop the installed client"
+    for entry in "${listed[@]:1}"; do
+        wait_until 60 cmp -s "$inst/$entry" "$chan/$entry" || fail "the update did not replace the installed $entry"
+    done
+    wait_until 20 eval '[ ! -e "$inst/.update-staging" ]' || fail "the update left its staging folder"
+    # The wizard that started did the update: no elevated copy took over.
+    [ "$(xdotool getwindowpid "$(xsession_wait_window '^Velquist 升级更新$' 5)")" = "$updater" ] ||
+        fail "another updater process finished the update"
+    grep -aiq 'elevat\|administrator' "$logs/update.log" && { cat "$logs/update.log" >&2; fail "the updater asked for elevation"; }
+    press space
+    xsession_wait_exit "$updater_runner" 20 || fail "the updater did not end at Finish"
+    if [ "${1:-}" = cannot-restart ]; then
+        LC_ALL=C grep -aq "^velquist.update: the client .* could not be started" "$logs/update.log" ||
+            fail "the updater did not report that it could not start the client again"
+        client=$(start_directly "$inst") || exit 1
+    else
+        client=$(wait_client "$inst/Velquist.exe") || exit 1
+    fi
+}
+
 # --- checks of the build's setup itself
 
 grep -qxF Velquist.exe "$file_list" && grep -qxF update.exe "$file_list" && grep -qxF Skin/default/Skin.ini "$file_list" ||
@@ -322,43 +386,12 @@ user=""
 [ "$(id -u)" = 0 ] && user="user root;"
 sed -e "s|@USER@|$user|" -e "s|@WORK@|$work|g" -e "s|@PORT@|$port|" -e "s|@ROOT@|$chan|" -e "s|@CUT_PORT@|9|" \
     "$nginx_conf" >"$work/nginx.conf"
-PATH="$PATH:/usr/sbin" timeout 500 nginx -p "$work" -c "$work/nginx.conf" >"$logs/nginx.log" 2>&1 &
+PATH="$PATH:/usr/sbin" timeout 900 nginx -p "$work" -c "$work/nginx.conf" >"$logs/nginx.log" 2>&1 &
 xsession_track $!
 wait_until 10 eval '(exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null' ||
     { cat "$logs/nginx.log" "$work/nginx-error.log" >&2; fail "nginx did not start"; }
 trap 'cp "$work"/nginx-*.log "$logs/" 2>/dev/null; winesession_cleanup' EXIT
-WINEQT_LOGGING_RULES="velquist.update.info=true" WINEQT_ASSUME_STDERR_HAS_CONSOLE=1 \
-    wine_run "$inst/update.exe" >"$logs/update.log" 2>&1 </dev/null &
-updater_runner=$!
-xsession_track "$updater_runner"
-win=$(xsession_wait_window '^Velquist 升级更新$' 60) || fail "the installed updater's wizard did not open"
-updater=$(xdotool getwindowpid "$win")
-runs_file "$updater" "$inst/update.exe" || fail "the wizard is not the installed update.exe"
-press() {
-    xdotool windowactivate "$win" >/dev/null 2>&1 || xdotool windowfocus "$win" >/dev/null 2>&1
-    sleep 0.3
-    xdotool key --clearmodifiers "$1"
-}
-press Return
-wait_until 30 grep -q 'Velquist_ver\.ini' "$work/nginx-access.log" || fail "the updater did not ask for the version list"
-if [ "${VQ_E2E_SIGNED:-0}" = 1 ]; then
-    wait_until 30 grep -q 'GET /soft/Velquist/Velquist_ver\.manifest\.sig[? ].* 200 ' "$work/nginx-access.log" ||
-        fail "the updater did not ask for the channel's signature"
-fi
-sleep 2
-press Return
-wait_until 20 eval '! running "$client"' || fail "the updater did not stop the installed client"
-for entry in "${listed[@]:1}"; do
-    wait_until 60 cmp -s "$inst/$entry" "$chan/$entry" || fail "the update did not replace the installed $entry"
-done
-wait_until 20 eval '[ ! -e "$inst/.update-staging" ]' || fail "the update left its staging folder"
-# The wizard that started did the update: no elevated copy took over.
-[ "$(xdotool getwindowpid "$(xsession_wait_window '^Velquist 升级更新$' 5)")" = "$updater" ] ||
-    fail "another updater process finished the update"
-grep -aiq 'elevat\|administrator' "$logs/update.log" && { cat "$logs/update.log" >&2; fail "the updater asked for elevation"; }
-press space
-xsession_wait_exit "$updater_runner" 20 || fail "the updater did not end at Finish"
-client=$(wait_client "$inst/Velquist.exe") || exit 1
+update_installed
 echo "   ${#listed[@]} lines listed; the client was stopped, updated and started again"
 
 echo "-- install over it: only its own client is ended, the setup's files come back, config.ini stays"
@@ -493,4 +526,50 @@ wait_until 120 eval '! uninstaller_running' || fail "the uninstaller did not end
 [ -e "$inst" ] && fail "the folder the setup made is left, installed over since: $(find "$inst" | head)"
 compare_snapshot "$work/before.txt" - "after the uninstalls of two installs"
 echo "   the user's folder and file stay, and each uninstall entry goes with its own install"
-echo "PASS: installed, started, updated, installed over, uninstalled four ways; nothing left"
+
+echo "-- a program folder past 300 characters: installed, started, updated without elevation, uninstalled"
+# Its parents are there before; the setup makes the last folder and removes it again. The programs name
+# such a folder by its 8.3 short form wherever a call takes no longer path (process starts, links,
+# profiles). Wine itself starts no program whose full path is that long, whatever form it is named by (its
+# CreateProcess turns the name back into the long form in a buffer of MAX_PATH): the finish page's "run",
+# the shortcuts and the updater's restart of the client cannot work under Wine, so the test starts the
+# programs as the Wine loader does, checks that the shortcuts name the client by a form that fits, and that
+# the updater reports the restart it could not make.
+inst="$xsession_tmp"
+for part in 很长的路径名称第一层-abcdefghijklmnopqrstuvwxyz-0123456789-ABCDEFGHIJ \
+    第二层文件夹-这个名字也相当长-abcdefghijklmnopqrstuvwxyz-0123456789 \
+    第三层-用户自己的文件夹结构-ABCDEFGHIJKLMNOPQRSTUVWXYZ-abcdefghij \
+    第四层-仍然更长的名字-0123456789-abcdefghijklmnopqrstuvwxyz-ABCDE \
+    第五层-最后一层上级文件夹-abcdefghijklmnopqrstuvwxyz; do
+    inst+="/$part"
+done
+mkdir -p "$inst"
+inst+=/程序文件夹-Velquist-客户端
+inst_win=$(wine_path "$inst")
+((${#inst_win} > 300)) || fail "the long folder $inst_win has only ${#inst_win} characters"
+wine_wait 180 "$setup" /S "/D=$inst_win" || fail "the silent install into the long folder ended with $?"
+check_installed_files
+grep -q 'CreatedFolder=1' "$inst/uninstall.ini" || fail "the install record of the long folder: $(cat "$inst/uninstall.ini")"
+[ "$(reg_value "$key" InstallLocation)" = "$inst_win" ] ||
+    fail "the uninstall entry names $(reg_value "$key" InstallLocation), not the long folder"
+client=$(start_directly "$inst") || exit 1
+wait_until 20 test -f "$inst/config.ini" || fail "the client in the long folder wrote no config.ini"
+wait_until 20 desktop_link >/dev/null || fail "the client in the long folder made no desktop shortcut"
+[ "$(reg_value "HKLM\\$run_key" Velquist)$(reg_value "HKCU\\$run_key" Velquist)" = "$inst_win\\Velquist.exe" ] ||
+    fail "the first run in the long folder wrote no autostart value of its own"
+# The links name the client by a form Windows can start, and that is this install's client.
+for link in "$start_link" "$(desktop_link)"; do
+    target=$(link_target "$link")
+    [ -n "$target" ] && ((${#target} < 260)) || fail "$link names '$target', which Windows cannot start"
+    target_unix=$(wine_run winepath -u "$target" 2>/dev/null </dev/null | tr -d '\r')
+    [ "$(realpath "$target_unix")" = "$(realpath "$inst/Velquist.exe")" ] ||
+        fail "$link names $target ($target_unix), not the long folder's client"
+done
+update_installed cannot-restart
+wine_wait 60 "$inst/uninstall.exe" /S || fail "the silent uninstall from the long folder ended with $?"
+wait_until 120 eval '! uninstaller_running' || fail "the uninstaller did not end"
+running "$client" && fail "the uninstall left the long folder's client running"
+[ -e "$inst" ] && fail "the long folder is left: $(find "$inst" | head)"
+compare_snapshot "$work/before.txt" - "after the uninstall from the long folder"
+echo "   installed, started, updated and uninstalled; shortcuts and autostart value of its own"
+echo "PASS: installed, started, updated, installed over, uninstalled four ways and from a long folder; nothing left"
