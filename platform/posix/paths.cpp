@@ -150,6 +150,23 @@ bool RemoveTree(const std::string& path) {
     return !ec;
 }
 
+std::optional<std::vector<std::string>> FilesUnder(const std::string& folder) {
+    std::error_code ec;
+    std::vector<std::string> files;
+    // A link is not followed: it is listed as what it is, a file of the folder.
+    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::filesystem::file_type type = it->symlink_status(ec).type();
+        if (ec) break;
+        if (type != std::filesystem::file_type::directory) files.push_back(it->path().string());
+    }
+    if (ec) {
+        errno = ec.value();
+        return std::nullopt;
+    }
+    return files;
+}
+
 std::string StartablePath(const std::string& path) { return path; }
 
 std::string LastErrorText() { return std::strerror(errno); }

@@ -1,7 +1,8 @@
-// Removal of a whole folder in the path's long form: the C++ library's own removal lists a folder only
-// while its path fits in MAX_PATH, so a program folder under a long path would keep what it stages there.
+// Listing and removal of a whole folder in the path's long form: the C++ library lists a folder only while
+// its path fits in MAX_PATH, so a program folder under a long path would keep what it stages there.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,26 +26,58 @@ void AllowRemoval(const std::wstring& path, DWORD attributes) {
         SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
 }
 
-bool RemoveEntry(const std::wstring& path, DWORD attributes);
+struct Entry {
+    std::wstring name;
+    DWORD attributes;
+};
 
-// Removes what the folder holds, then the folder. path is in the long form, so no name inside is too long.
-bool RemoveFolder(const std::wstring& path, DWORD attributes) {
-    struct Entry {
-        std::wstring name;
-        DWORD attributes;
-    };
+// What the folder holds ("." and ".." left out); nothing when it cannot be listed. path is in the long
+// form, so no name inside is too long.
+std::optional<std::vector<Entry>> ListFolder(const std::wstring& path) {
     std::vector<Entry> entries;
-    {
-        WIN32_FIND_DATAW data{};
-        const win::FindHandle search(FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic, &data,
-                                                      FindExSearchNameMatch, nullptr, 0));
-        if (search.valid()) {
-            do {
-                const std::wstring name = data.cFileName;
-                if (name != L"." && name != L"..") entries.push_back({name, data.dwFileAttributes});
-            } while (FindNextFileW(search.get(), &data));
+    WIN32_FIND_DATAW data{};
+    const win::FindHandle search(
+        FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+    if (!search.valid()) return std::nullopt;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..") entries.push_back({name, data.dwFileAttributes});
+    } while (FindNextFileW(search.get(), &data));
+    if (GetLastError() != ERROR_NO_MORE_FILES) return std::nullopt;
+    return entries;
+}
+
+// A junction or a symbolic link to a folder is an entry of its own, never entered.
+bool IsRealFolder(DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// The long form of a full path, whatever its length, so that every path below it may be as long as it is.
+std::wstring LongRoot(const std::wstring& full) {
+    std::wstring root = win::LongForm(full);
+    if (root.rfind(L"\\\\?\\", 0) == 0) return root;
+    return full.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
+}
+
+bool CollectFiles(const std::wstring& path, std::vector<std::string>& files) {
+    const std::optional<std::vector<Entry>> entries = ListFolder(path);
+    if (!entries) return false;
+    for (const Entry& entry : *entries) {
+        const std::wstring inside = path + L"\\" + entry.name;
+        if (!IsRealFolder(entry.attributes)) {
+            files.push_back(win::Narrow(win::WithoutLongPrefix(inside)));
+        } else if (!CollectFiles(inside, files)) {
+            return false;
         }
     }
+    return true;
+}
+
+bool RemoveEntry(const std::wstring& path, DWORD attributes);
+
+// Removes what the folder holds, then the folder; goes on past what it cannot list or remove.
+bool RemoveFolder(const std::wstring& path, DWORD attributes) {
+    const std::vector<Entry> entries = ListFolder(path).value_or(std::vector<Entry>{});
     bool all = true;
     for (const Entry& entry : entries) all = RemoveEntry(path + L"\\" + entry.name, entry.attributes) && all;
     AllowRemoval(path, attributes);
@@ -52,9 +85,7 @@ bool RemoveFolder(const std::wstring& path, DWORD attributes) {
 }
 
 bool RemoveEntry(const std::wstring& path, DWORD attributes) {
-    // A junction or a symbolic link to a folder is a folder entry of its own: removed, never entered.
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        return RemoveFolder(path, attributes);
+    if (IsRealFolder(attributes)) return RemoveFolder(path, attributes);
     AllowRemoval(path, attributes);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(path.c_str()) || Gone();
     return DeleteFileW(path.c_str()) || Gone();
@@ -70,12 +101,20 @@ bool RemoveTree(const std::string& path) {
     const bool share = full.rfind(L"\\\\", 0) == 0;
     if (full.size() <= 2 || (share && full.find(L'\\', full.find(L'\\', 2) + 1) == std::wstring::npos))
         return false;
-    // The long form whatever the length, so that every path below it may be as long as it is.
-    std::wstring root = win::LongForm(full);
-    if (root.rfind(L"\\\\?\\", 0) != 0) root = (share ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full);
+    const std::wstring root = LongRoot(full);
     const DWORD attributes = GetFileAttributesW(root.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return Gone();
     return RemoveEntry(root, attributes);
+}
+
+std::optional<std::vector<std::string>> FilesUnder(const std::string& folder) {
+    if (folder.empty()) return std::nullopt;
+    std::wstring full = win::FullPath(win::WithoutLongPrefix(win::Widen(folder)));
+    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+    if (full.empty()) return std::nullopt;
+    std::vector<std::string> files;
+    if (!CollectFiles(LongRoot(full), files)) return std::nullopt;
+    return files;
 }
 
 }  // namespace platform

@@ -108,7 +108,7 @@ TEST_P(LongProgramFolder, ProgramThereHasItsVersionRead) {
     EXPECT_EQ(*record, platform::ReadFixedFileInfo(Str(HelperPath())));
 }
 
-TEST_P(LongProgramFolder, TreeIsRemovedWholeAndNothingBesideIt) {
+TEST_P(LongProgramFolder, TreeIsListedAndRemovedWholeAndNothingBesideIt) {
     const std::string separator(1, platform::PathSeparator());
     const std::string staging = In(".update-staging");
     // The levels below take the paths inside further past the folder's own length.
@@ -126,7 +126,16 @@ TEST_P(LongProgramFolder, TreeIsRemovedWholeAndNothingBesideIt) {
                     fs::perm_options::remove);
     ASSERT_TRUE(platform::ReplaceFileAtomically(In("config.ini"), "[Main]\r\n"));
 
+    std::vector<std::string> files =
+        platform::FilesUnder(staging).value_or(std::vector<std::string>{"(unlisted)"});
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> expected{staging + separator + "journal", deep + separator + "Skin.ini",
+                                      readOnly};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+
     EXPECT_TRUE(platform::RemoveTree(staging)) << platform::LastErrorText();
+    EXPECT_FALSE(platform::FilesUnder(staging));
     EXPECT_FALSE(platform::PathExists(staging));
     EXPECT_EQ(Entries(folder_), std::vector<std::string>{"config.ini"});
     // What is not there is gone already; a single file goes like a folder.

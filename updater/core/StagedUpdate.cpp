@@ -202,7 +202,6 @@ bool IsPartial(const fs::path& file) {
 // the run could check them (keep-whole mark); the staging folder too when none is left, or when it names no
 // release to go on with.
 void ClearStagingKeepingDownloads(const fs::path& staging) {
-    std::error_code ec;
     if (!Exists(staging / kReleaseName)) {
         platform::RemoveTree(Text(staging));
         return;
@@ -210,17 +209,17 @@ void ClearStagingKeepingDownloads(const fs::path& staging) {
     platform::RemoveTree(Text(staging / "backup"));
     const bool keepWhole = Exists(staging / kKeepWholeName);
     bool downloads = false;
-    std::vector<fs::path> others;
-    for (fs::recursive_directory_iterator it(staging / "files", ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (it->is_directory(ec)) continue;
-        if (keepWhole || IsPartial(it->path())) {
+    // Listed and removed by the system layer: the staging folder of a long program folder is past what the
+    // C++ library can list.
+    const std::optional<std::vector<std::string>> files = platform::FilesUnder(Text(staging / "files"));
+    if (!files && Exists(staging / "files")) Failure("cannot list " + Text(staging / "files"));
+    for (const std::string& file : files.value_or(std::vector<std::string>{})) {
+        if (keepWhole || IsPartial(U8(file))) {
             downloads = true;
-        } else {
-            others.push_back(it->path());
+        } else if (!platform::RemoveTree(file)) {
+            Failure("cannot remove " + file);
         }
     }
-    for (const auto& file : others) fs::remove(file, ec);
     if (!downloads) platform::RemoveTree(Text(staging));
 }
 

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -55,6 +56,10 @@ bool MakeFolders(const std::string& path);
 // it (symbolic link, junction) is removed, not followed. Goes on past what it cannot remove and is true
 // when nothing is left at path (also when nothing was there). A drive's or share's root is refused.
 bool RemoveTree(const std::string& path);
+
+// The files below folder (in its subfolders too), however long their paths are; a link is listed as a file
+// and never followed. Nothing when folder or a folder below it cannot be listed.
+std::optional<std::vector<std::string>> FilesUnder(const std::string& folder);
 
 // The form of an existing path by which a program there can be started or the folder be a started
 // program's current folder: path itself while it is short enough for that (Windows: MAX_PATH with room

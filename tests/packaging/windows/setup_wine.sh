@@ -530,11 +530,11 @@ echo "   the user's folder and file stay, and each uninstall entry goes with its
 echo "-- a program folder past 300 characters: installed, started, updated without elevation, uninstalled"
 # Its parents are there before; the setup makes the last folder and removes it again. The programs name
 # such a folder by its 8.3 short form wherever a call takes no longer path (process starts, links,
-# profiles). Wine itself starts no program whose full path is that long, whatever form it is named by (its
-# CreateProcess turns the name back into the long form in a buffer of MAX_PATH): the finish page's "run",
-# the shortcuts and the updater's restart of the client cannot work under Wine, so the test starts the
-# programs as the Wine loader does, checks that the shortcuts name the client by a form that fits, and that
-# the updater reports the restart it could not make.
+# profiles). Wine's own process start (8.0) fails for a program this deep even by its short name (it looks
+# the long name up again into a buffer of MAX_PATH and starts a garbled path): the finish page's "run", the
+# shortcuts and the updater's restart of the client cannot work under Wine, so the test starts the programs
+# as the Wine loader does, checks that the shortcuts name the client by a form that fits, and that the
+# updater reports the restart it could not make.
 inst="$xsession_tmp"
 for part in 很长的路径名称第一层-abcdefghijklmnopqrstuvwxyz-0123456789-ABCDEFGHIJ \
     第二层文件夹-这个名字也相当长-abcdefghijklmnopqrstuvwxyz-0123456789 \
