@@ -66,7 +66,8 @@ rm -f "$prog/client.pid"
 client_source="$fake_client"
 if [ "${VQ_E2E_REAL_CLIENT:-1}" = 1 ] && [ -x "$program_dir/Velquist" ]; then
     client_source="$program_dir/Velquist"
-    [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+    # As root the client turns the engine's sandbox off itself, quietly; QTWEBENGINE_DISABLE_SANDBOX would
+    # announce itself on the console the updater hands the restarted client.
     export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 fi
 rm -f "$prog/Velquist"
