@@ -9,9 +9,20 @@
 
 namespace velquist {
 
-std::string Autostart::firstRunCommand() { return ClientExePath(); }
+namespace {
 
-std::string Autostart::menuCommand() { return "\"" + ClientExePath() + " \"" + " /start"; }
+// The client as the system can start it at logon: in a folder past MAX_PATH by its short form (Windows).
+std::string StartableClient() {
+    const std::string path = ClientExePath();
+    const std::string startable = platform::StartablePath(path);
+    return startable.empty() ? path : startable;
+}
+
+}  // namespace
+
+std::string Autostart::firstRunCommand() { return StartableClient(); }
+
+std::string Autostart::menuCommand() { return "\"" + StartableClient() + " \"" + " /start"; }
 
 bool Autostart::enable(const std::string& command) { return SetAutostartValue(kRunKey, command); }
 

@@ -555,15 +555,17 @@ grep -q 'CreatedFolder=1' "$inst/uninstall.ini" || fail "the install record of t
 client=$(start_directly "$inst") || exit 1
 wait_until 20 test -f "$inst/config.ini" || fail "the client in the long folder wrote no config.ini"
 wait_until 20 desktop_link >/dev/null || fail "the client in the long folder made no desktop shortcut"
-[ "$(reg_value "HKLM\\$run_key" Velquist)$(reg_value "HKCU\\$run_key" Velquist)" = "$inst_win\\Velquist.exe" ] ||
-    fail "the first run in the long folder wrote no autostart value of its own"
-# The links name the client by a form Windows can start, and that is this install's client.
+# The autostart value and the links name the client by a form Windows can start, and that is this
+# install's client.
+names_client() {
+    local unix
+    [ -n "$2" ] && ((${#2} < 260)) || fail "$1 names '$2', which Windows cannot start"
+    unix=$(wine_run winepath -u "$2" 2>/dev/null </dev/null | tr -d '\r')
+    [ "$(realpath "$unix")" = "$(realpath "$inst/Velquist.exe")" ] || fail "$1 names $2 ($unix), not the long folder's client"
+}
+names_client "the first run's autostart value" "$(reg_value "HKLM\\$run_key" Velquist)$(reg_value "HKCU\\$run_key" Velquist)"
 for link in "$start_link" "$(desktop_link)"; do
-    target=$(link_target "$link")
-    [ -n "$target" ] && ((${#target} < 260)) || fail "$link names '$target', which Windows cannot start"
-    target_unix=$(wine_run winepath -u "$target" 2>/dev/null </dev/null | tr -d '\r')
-    [ "$(realpath "$target_unix")" = "$(realpath "$inst/Velquist.exe")" ] ||
-        fail "$link names $target ($target_unix), not the long folder's client"
+    names_client "$link" "$(link_target "$link")"
 done
 update_installed cannot-restart
 wine_wait 60 "$inst/uninstall.exe" /S || fail "the silent uninstall from the long folder ended with $?"
