@@ -290,11 +290,11 @@ xdotool key --window "$win" Return
 
 for _ in $(seq 100); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$client_pid" 2>/dev/null && fail "the running client was not stopped"
-for _ in $(seq 200); do cmp -s "$prog/Velquist" "$chan/Velquist" && break; sleep 0.1; done
-cmp -s "$prog/Velquist" "$chan/Velquist" || fail "the client was not replaced"
-cmp -s "$prog/Skin/default/Skin.ini" "$chan/Skin/default/Skin.ini" || fail "Skin.ini was not replaced"
+# The commit replaces the files one after another and removes its staging folder last.
+wait_until 20 cmp -s "$prog/Velquist" "$chan/Velquist" || fail "the client was not replaced"
+wait_until 5 cmp -s "$prog/Skin/default/Skin.ini" "$chan/Skin/default/Skin.ini" || fail "Skin.ini was not replaced"
 [ -x "$prog/Velquist" ] || fail "the replaced client lost its execute permission"
-[ -e "$prog/.update-staging" ] && fail "the staging folder was left behind"
+wait_until 10 eval '[ ! -e "$prog/.update-staging" ]' || fail "the staging folder was left behind"
 sleep 1
 shot update-finish.png
 
