@@ -59,6 +59,14 @@ sys.exit(0 if display and x.XGetSelectionOwner(display, x.XInternAtom(display, b
 ' 2>/dev/null
 }
 
+# True when the window manager's work area leaves out a strip at the bottom of the screen (the tray host's):
+# the programs, Wine's among them, place their windows by it.
+xsession_workarea_set() {
+    local area
+    area=$(xprop -root _NET_WORKAREA 2>/dev/null) || return 1
+    [[ $area =~ =\ *([0-9]+),\ *([0-9]+),\ *([0-9]+),\ *([0-9]+) ]] && ((BASH_REMATCH[2] + BASH_REMATCH[4] < 800))
+}
+
 # Waits up to $1 seconds by the clock, however long each try takes, for the command that follows to succeed
 # while process $2 runs.
 xsession_wait_for() {
@@ -114,6 +122,10 @@ xsession_start() {
         kill -0 "$tray" 2>/dev/null && fail "trayer did not take the tray (_NET_SYSTEM_TRAY_S0) within 60 seconds"
         fail "trayer ended without taking the tray"
     }
+    # The strip is the window manager's to take out of the work area, a moment after the tray is taken; a
+    # program started before would place itself over the tray host.
+    xsession_wait_for 30 "$tray" xsession_workarea_set ||
+        fail "openbox's work area ($(xprop -root _NET_WORKAREA 2>&1)) does not leave out the tray host's strip"
 }
 
 # Waits up to $2 seconds (default 30) for a visible window whose name matches $1; prints its id.
