@@ -162,14 +162,19 @@ FunctionEnd
     StrCpy $R9 "$R9\${VQ_INSTALL_RECORD}"
 !macroend
 
-; The finish page's "run": the client started in its own folder, both named as CreateProcess takes them.
-Function StartClient
+; The client ($0) and its folder ($1) as CreateProcess and a shortcut take them; "" where there is no such form.
+!macro VQ_STARTABLE_CLIENT
     Push "$INSTDIR\${VQ_CLIENT}"
     Call StartablePath
     Pop $0
     Push "$INSTDIR"
     Call StartablePath
     Pop $1
+!macroend
+
+; The finish page's "run": the client started in its own folder, both named as CreateProcess takes them.
+Function StartClient
+    !insertmacro VQ_STARTABLE_CLIENT
     ClearErrors
     ${If} $0 != ""
     ${AndIf} $1 != ""
@@ -222,12 +227,7 @@ Section
     ; The very shortcut the client makes on every start (same folder, name, target, folder and icon), so that
     ; the user never sees two. A link holds no target past MAX_PATH: in a longer folder it names the short
     ; forms, and the folder it starts in is $OUTDIR.
-    Push "$INSTDIR\${VQ_CLIENT}"
-    Call StartablePath
-    Pop $0
-    Push "$INSTDIR"
-    Call StartablePath
-    Pop $1
+    !insertmacro VQ_STARTABLE_CLIENT
     ${If} $0 != ""
     ${AndIf} $1 != ""
         SetOutPath "$1"

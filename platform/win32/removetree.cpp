@@ -31,25 +31,30 @@ struct Entry {
     DWORD attributes;
 };
 
-// What the folder holds ("." and ".." left out); nothing when it cannot be listed. path is in the long
-// form, so no name inside is too long.
-std::optional<std::vector<Entry>> ListFolder(const std::wstring& path) {
-    std::vector<Entry> entries;
+// Adds what the folder holds ("." and ".." left out) to entries; false when it could not be listed whole.
+// path is in the long form, so no name inside is too long.
+bool ListFolder(const std::wstring& path, std::vector<Entry>& entries) {
     WIN32_FIND_DATAW data{};
     const win::FindHandle search(
         FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
-    if (!search.valid()) return std::nullopt;
+    if (!search.valid()) return false;
     do {
         const std::wstring name = data.cFileName;
         if (name != L"." && name != L"..") entries.push_back({name, data.dwFileAttributes});
     } while (FindNextFileW(search.get(), &data));
-    if (GetLastError() != ERROR_NO_MORE_FILES) return std::nullopt;
-    return entries;
+    return GetLastError() == ERROR_NO_MORE_FILES;
 }
 
 // A junction or a symbolic link to a folder is an entry of its own, never entered.
 bool IsRealFolder(DWORD attributes) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// The full path without closing separators ("C:" for a drive's root).
+std::wstring FullPathOf(const std::string& path) {
+    std::wstring full = win::FullPath(win::WithoutLongPrefix(win::Widen(path)));
+    while (full.size() > 1 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+    return full;
 }
 
 // The long form of a full path, whatever its length, so that every path below it may be as long as it is.
@@ -60,9 +65,9 @@ std::wstring LongRoot(const std::wstring& full) {
 }
 
 bool CollectFiles(const std::wstring& path, std::vector<std::string>& files) {
-    const std::optional<std::vector<Entry>> entries = ListFolder(path);
-    if (!entries) return false;
-    for (const Entry& entry : *entries) {
+    std::vector<Entry> entries;
+    if (!ListFolder(path, entries)) return false;
+    for (const Entry& entry : entries) {
         const std::wstring inside = path + L"\\" + entry.name;
         if (!IsRealFolder(entry.attributes)) {
             files.push_back(win::Narrow(win::WithoutLongPrefix(inside)));
@@ -77,7 +82,8 @@ bool RemoveEntry(const std::wstring& path, DWORD attributes);
 
 // Removes what the folder holds, then the folder; goes on past what it cannot list or remove.
 bool RemoveFolder(const std::wstring& path, DWORD attributes) {
-    const std::vector<Entry> entries = ListFolder(path).value_or(std::vector<Entry>{});
+    std::vector<Entry> entries;
+    ListFolder(path, entries);
     bool all = true;
     for (const Entry& entry : entries) all = RemoveEntry(path + L"\\" + entry.name, entry.attributes) && all;
     AllowRemoval(path, attributes);
@@ -95,8 +101,7 @@ bool RemoveEntry(const std::wstring& path, DWORD attributes) {
 
 bool RemoveTree(const std::string& path) {
     if (path.empty()) return false;
-    std::wstring full = win::FullPath(win::WithoutLongPrefix(win::Widen(path)));
-    while (full.size() > 1 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+    const std::wstring full = FullPathOf(path);
     // "C:" or "\\server\share": a root, never removed whole.
     const bool share = full.rfind(L"\\\\", 0) == 0;
     if (full.size() <= 2 || (share && full.find(L'\\', full.find(L'\\', 2) + 1) == std::wstring::npos))
@@ -109,8 +114,7 @@ bool RemoveTree(const std::string& path) {
 
 std::optional<std::vector<std::string>> FilesUnder(const std::string& folder) {
     if (folder.empty()) return std::nullopt;
-    std::wstring full = win::FullPath(win::WithoutLongPrefix(win::Widen(folder)));
-    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+    const std::wstring full = FullPathOf(folder);
     if (full.empty()) return std::nullopt;
     std::vector<std::string> files;
     if (!CollectFiles(LongRoot(full), files)) return std::nullopt;
