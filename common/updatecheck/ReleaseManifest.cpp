@@ -84,7 +84,11 @@ std::string ManifestValueProblem(std::string_view value) {
 }
 
 ParsedManifest ParseManifest(std::string_view bytes) {
-    if (bytes.empty()) return {std::nullopt, "the manifest is empty"};
+    return ParseManifestLines(bytes, kHeader, "the manifest");
+}
+
+ParsedManifest ParseManifestLines(std::string_view bytes, std::string_view header, std::string_view what) {
+    if (bytes.empty()) return {std::nullopt, std::string(what) + " is empty"};
     if (bytes.back() != '\n') return {std::nullopt, "the last line does not end in LF"};
     ReleaseManifest manifest;
     std::set<std::string_view> seen;
@@ -96,7 +100,7 @@ ParsedManifest ParseManifest(std::string_view bytes) {
         start = end + 1;
         ++lineNumber;
         if (lineNumber == 1) {
-            if (line != kHeader) return {std::nullopt, Numbered(1, "not \"velquist-manifest 1\"")};
+            if (line != header) return {std::nullopt, Numbered(1, "not \"" + std::string(header) + "\"")};
             continue;
         }
         if (lineNumber == 2) {

@@ -41,6 +41,10 @@ struct ParsedManifest {
 
 ParsedManifest ParseManifest(std::string_view bytes);
 
+// The lines above under another first line `header` (the channel's other lists of files); `what` names the
+// file in the errors ("the manifest").
+ParsedManifest ParseManifestLines(std::string_view bytes, std::string_view header, std::string_view what);
+
 // The manifest's one spelling. The values must be valid (see ManifestValueProblem).
 std::string FormatManifest(const ReleaseManifest& manifest);
 

@@ -155,19 +155,41 @@ std::optional<ReleaseManifest> UnsignedManifestOfList(const std::vector<std::str
     return std::move(parsed.manifest);
 }
 
+namespace {
+
+// Why `signatureBytes` (a .sig file) is not `publicKey`'s signature of `signedBytes`, or "". The names say in
+// the reason which files: `signedName`, `signatureName`, and `subject` for the signed one in a sentence.
+std::string DetachedProblem(std::string_view signedBytes, std::string_view signatureBytes,
+                            const std::string& publicKey, const std::string& signedName,
+                            const std::string& signatureName, const std::string& subject) {
+    const auto key = FromBase64(publicKey);
+    if (!key || key->size() != crypto_sign_PUBLICKEYBYTES)
+        return "the built-in update key is no Ed25519 public key in base64";
+    if (signedBytes.empty()) return signedName + " is missing or empty";
+    if (signatureBytes.empty()) return signatureName + " is missing or empty";
+    const auto signature = FromBase64(WithoutLineEnd(signatureBytes));
+    if (!signature || signature->size() != crypto_sign_BYTES)
+        return signatureName + " holds no Ed25519 signature in base64";
+    if (!VerifyDetached(signedBytes, *signature, *key))
+        return subject + "'s signature does not verify with the built-in key";
+    return {};
+}
+
+}  // namespace
+
+std::string SignatureProblem(std::string_view bytes, std::string_view signatureFileBytes,
+                             const std::string& publicKey) {
+    return DetachedProblem(bytes, signatureFileBytes, publicKey, "the signed file", "the signature file",
+                           "the file");
+}
+
 ListVerdict CheckSignedList(const std::vector<std::string>& listLines, const std::string& installedVersion,
                             std::string_view manifestBytes, std::string_view signatureBytes,
                             const std::string& publicKey) {
-    const auto key = FromBase64(publicKey);
-    if (!key || key->size() != crypto_sign_PUBLICKEYBYTES)
-        return Refused("the built-in update key is no Ed25519 public key in base64");
-    if (manifestBytes.empty()) return Refused(std::string(kManifestName) + " is missing or empty");
-    if (signatureBytes.empty()) return Refused(std::string(kSignatureName) + " is missing or empty");
-    const auto signature = FromBase64(WithoutLineEnd(signatureBytes));
-    if (!signature || signature->size() != crypto_sign_BYTES)
-        return Refused(std::string(kSignatureName) + " holds no Ed25519 signature in base64");
-    if (!VerifyDetached(manifestBytes, *signature, *key))
-        return Refused("the manifest's signature does not verify with the built-in key");
+    if (std::string problem = DetachedProblem(manifestBytes, signatureBytes, publicKey, kManifestName,
+                                              kSignatureName, "the manifest");
+        !problem.empty())
+        return Refused(std::move(problem));
 
     ParsedManifest parsed = ParseManifest(manifestBytes);
     if (!parsed.manifest) return Refused("the signed manifest is malformed: " + parsed.error);

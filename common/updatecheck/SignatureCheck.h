@@ -78,6 +78,11 @@ std::string Sha256Hex(std::string_view bytes);
 std::string ToBase64(std::string_view bytes);
 std::optional<std::string> FromBase64(std::string_view text);
 
+// "" when `signatureFileBytes` (a channel's .sig file: base64 of 64 bytes) is `publicKey`'s (base64) Ed25519
+// signature of exactly `bytes`; otherwise why not. For the channel's signed files beside the manifest.
+std::string SignatureProblem(std::string_view bytes, std::string_view signatureFileBytes,
+                             const std::string& publicKey);
+
 // True when `signature` (64 bytes) is `publicKey`'s (32 bytes) Ed25519 signature of `message`.
 bool VerifyDetached(std::string_view message, std::string_view signature, std::string_view publicKey);
 

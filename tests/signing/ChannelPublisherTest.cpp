@@ -7,10 +7,12 @@
 #include <string>
 
 #include "BinaryPatch.h"
+#include "ChannelLock.h"
 #include "ChannelPublisher.h"
 #include "ChannelSigner.h"
 #include "PatchIndex.h"
 #include "ProgramNames.h"
+#include "ReleaseFiles.h"
 #include "ReleaseManifest.h"
 #include "SignatureCheck.h"
 #include "TempFolder.h"
@@ -71,15 +73,30 @@ std::map<std::string, std::pair<std::string, fs::file_time_type>> Snapshot(const
     return files;
 }
 
-// The list, the manifest (and its signature) belong together, and every listed file is the one described.
+// The file index: every file of the release with its size and SHA-256.
+updater::ReleaseManifest FilesIndex(const TempFolder& channel) {
+    const updater::ParsedManifest files =
+        updater::ParseReleaseFiles(Read(channel, updater::kReleaseFilesName));
+    EXPECT_TRUE(files.manifest) << files.error;
+    return files.manifest.value_or(updater::ReleaseManifest{});
+}
+
+// The entries whose served bytes are not the ones `files` describes.
+std::vector<std::string> ServedOtherwise(const TempFolder& channel, const updater::ReleaseManifest& files) {
+    std::vector<std::string> wrong;
+    for (const auto& entry : files.entries) {
+        if (!updater::CheckStagedFile(files, entry.path, channel.File(entry.path)).accepted)
+            wrong.push_back(entry.path);
+    }
+    return wrong;
+}
+
+// The list, the manifest, the file index (and their signatures) belong together, and every file of the
+// release is served as they describe it.
 void ExpectServable(const TempFolder& channel, const std::string& publicKey) {
     const auto lines = List(channel);
     ASSERT_GE(lines.size(), 2U);
-    const updater::ListVerdict verdict =
-        updater::CheckSignedList(lines, "", Read(channel, updater::kManifestName),
-                                 publicKey.empty() ? std::string() : Read(channel, updater::kSignatureName),
-                                 publicKey.empty() ? updater::Sha256Hex("unsigned") : publicKey);
-    if (!publicKey.empty()) ASSERT_TRUE(verdict.accepted) << verdict.reason;
+    if (!publicKey.empty()) EXPECT_EQ(signer::VerifyChannel(channel.Utf8Path(), publicKey, ""), "");
     const updater::ParsedManifest manifest = updater::ParseManifest(Read(channel, updater::kManifestName));
     ASSERT_TRUE(manifest.manifest) << manifest.error;
     EXPECT_EQ(manifest.manifest->version, lines[0]);
@@ -89,6 +106,9 @@ void ExpectServable(const TempFolder& channel, const std::string& publicKey) {
         EXPECT_TRUE(updater::CheckStagedFile(*manifest.manifest, lines[i], channel.File(lines[i])).accepted)
             << lines[i];
     }
+    const updater::ReleaseManifest files = FilesIndex(channel);
+    EXPECT_EQ(files.version, lines[0]);
+    EXPECT_EQ(ServedOtherwise(channel, files), std::vector<std::string>{});
 }
 
 TEST(Publish, ListsWhatDiffersFromEveryKeptReleaseWithPatchesFromEach) {
@@ -179,53 +199,75 @@ TEST(Publish, SignedChannelVerifiesAndStaysSigned) {
     EXPECT_EQ(List(channel)[0], "2026.12.-25536.-1");
 }
 
-// A publish stopped before any of its writes leaves a list that is one release's whole list, which a client
-// with the key either takes together with a manifest that belongs to it or refuses; the next publish
-// completes the new release. (The files under their entry names, and the manifest and signature, are renamed
-// into place one by one before the list: a client that reads them between two renames refuses what it read,
-// and installs nothing, until the next check.)
+// A publish stopped before any of its steps: while it makes the new release in its staging folder, the old
+// release stays served whole (every file of it, list, manifest, indexes and signatures all verify); in the
+// run of renames at the end the old list's files each hold the old bytes or the new ones; once the new list
+// is up, everything it needs is in place. The next publish completes the new release.
 TEST(Publish, StoppedAtAnyStepLeavesNoHalfReleaseAndTheNextRunCompletesIt) {
     TempFolder first, second;
     MakeProgramFolder(first, PROBE_A, kLibrary, false);
     MakeProgramFolder(second, PROBE_B, ChangedLibrary(), true);
     const signer::SecretKey key = signer::SecretKey::Generate();
+    const std::string publicKey = key.PublicKeyBase64();
     std::vector<std::string> oldList, newList;
+    updater::ReleaseManifest oldFiles, newFiles;
     {
         TempFolder channel;
         ASSERT_EQ(signer::Publish({first.Utf8Path(), channel.Utf8Path(), &key, 0}).error, "");
         oldList = List(channel);
+        oldFiles = FilesIndex(channel);
         ASSERT_EQ(signer::Publish({second.Utf8Path(), channel.Utf8Path(), &key, 0}).error, "");
         newList = List(channel);
+        newFiles = FilesIndex(channel);
     }
+    ASSERT_NE(oldFiles.Find("engine.dll")->sha256, newFiles.Find("engine.dll")->sha256);
     struct Stop {};
+    int puts = 0;
     for (int stopAt = 0;; ++stopAt) {
         TempFolder channel;
         ASSERT_EQ(signer::Publish({first.Utf8Path(), channel.Utf8Path(), &key, 0}).error, "");
         int step = 0;
-        signer::SetPublishStepHookForTesting([&](const std::string&) {
-            if (step++ == stopAt) throw Stop{};
+        int putsBefore = 0;
+        std::string stoppedAt;
+        signer::SetPublishStepHookForTesting([&](signer::PublishStep kind, const std::string& name) {
+            if (step++ == stopAt) {
+                stoppedAt = name;
+                throw Stop{};
+            }
+            if (kind == signer::PublishStep::Put) ++putsBefore;
         });
-        bool stopped = false;
         try {
             signer::Publish({second.Utf8Path(), channel.Utf8Path(), &key, 0});
         } catch (const Stop&) {
-            stopped = true;
         }
         signer::SetPublishStepHookForTesting(nullptr);
-        SCOPED_TRACE("stopped before write " + std::to_string(stopAt));
+        SCOPED_TRACE("stopped before step " + std::to_string(stopAt) + " on " + stoppedAt);
         const auto list = List(channel);
-        EXPECT_TRUE(list == oldList || list == newList);
-        const updater::ListVerdict verdict =
-            updater::CheckSignedList(list, "", Read(channel, updater::kManifestName),
-                                     Read(channel, updater::kSignatureName), key.PublicKeyBase64());
-        if (verdict.accepted) EXPECT_EQ(verdict.manifest.version, list[0]);
-        // Once the new list shows, everything it needs is in place: manifest, signature, every file.
-        if (list == newList) ExpectServable(channel, key.PublicKeyBase64());
+        if (list == oldList && putsBefore == 0) {
+            EXPECT_EQ(signer::VerifyChannel(channel.Utf8Path(), publicKey, ""), "");
+            EXPECT_EQ(ServedOtherwise(channel, oldFiles), std::vector<std::string>{});
+            EXPECT_EQ(Read(channel, updater::kReleaseFilesName), updater::FormatReleaseFiles(oldFiles));
+        } else if (list == oldList) {
+            for (std::size_t i = 1; i < oldList.size(); ++i) {
+                const auto digest = updater::DigestFile(channel.File(oldList[i]));
+                ASSERT_TRUE(digest) << oldList[i];
+                EXPECT_TRUE(digest->sha256 == oldFiles.Find(oldList[i])->sha256 ||
+                            digest->sha256 == newFiles.Find(oldList[i])->sha256)
+                    << oldList[i];
+            }
+        } else {
+            ASSERT_EQ(list, newList);
+            ExpectServable(channel, publicKey);
+            EXPECT_EQ(ServedOtherwise(channel, newFiles), std::vector<std::string>{});
+        }
+        if (stoppedAt.empty()) break;
+        puts += putsBefore;
         ASSERT_EQ(signer::Publish({second.Utf8Path(), channel.Utf8Path(), &key, 0}).error, "");
-        ExpectServable(channel, key.PublicKeyBase64());
+        ExpectServable(channel, publicKey);
         EXPECT_EQ(List(channel), newList);
-        if (!stopped) break;
+        EXPECT_EQ(Read(channel, updater::kReleaseFilesName), updater::FormatReleaseFiles(newFiles));
     }
+    EXPECT_GT(puts, 0) << "some stops fall in the run of renames";
 }
 
 TEST(Publish, KeepsOnlyTheLastReleasesItIsToldToKeep) {
@@ -245,6 +287,129 @@ TEST(Publish, KeepsOnlyTheLastReleasesItIsToldToKeep) {
     EXPECT_FALSE(fs::exists(U8(channel.File(".velquist-channel/files/" + oldLibrary))));
     EXPECT_TRUE(fs::exists(U8(channel.File(".velquist-channel/releases/2026.12.-25536.-1.manifest"))));
     ExpectServable(channel, "");
+}
+
+// A link's target is not the release's: a linked file would be served with another file's bytes, a linked
+// folder left out. Both are refused by name, and nothing is published.
+TEST(Publish, RefusesSymbolicLinksInTheProgramFolder) {
+    const struct {
+        const char* why;
+        const char* link;
+        bool folder;
+    } cases[] = {{"a link to a file outside", "secret.txt", false},
+                 {"a link to a folder", "Skin/linked", true}};
+    for (const auto& c : cases) {
+        TempFolder program, outside, channel;
+        MakeProgramFolder(program, PROBE_A, kLibrary, false);
+        WriteRawFile(outside.File("secret.txt"), "not the release's");
+        std::error_code ec;
+        if (c.folder)
+            fs::create_directory_symlink(outside.path(), U8(program.File(c.link)), ec);
+        else
+            fs::create_symlink(U8(outside.File("secret.txt")), U8(program.File(c.link)), ec);
+        if (ec) GTEST_SKIP() << "this system makes no symbolic links here: " << ec.message();
+        const signer::PublishResult result =
+            signer::Publish({program.Utf8Path(), channel.Utf8Path(), nullptr, 0});
+        EXPECT_NE(result.error.find("symbolic link"), std::string::npos) << c.why << ": " << result.error;
+        EXPECT_NE(result.error.find(c.link), std::string::npos) << c.why << ": " << result.error;
+        EXPECT_FALSE(fs::exists(U8(channel.File(signer::kListName)))) << c.why;
+    }
+}
+
+// The publisher's temporary files lie in its own folder: a program file named like one beside its entry is
+// just another file of the release.
+TEST(Publish, TakesProgramFilesNamedLikeTemporaryFiles) {
+    TempFolder program, channel;
+    MakeProgramFolder(program, PROBE_A, kLibrary, false);
+    const std::string client = velquist::ClientExeName();
+    WriteRawFile(program.File(client + ".new"), "not the client");
+    WriteRawFile(program.File("engine.dll.tmp"), "not the library");
+    WriteRawFile(program.File("Velquist_ver.ini.new"), "not the list");
+    ASSERT_EQ(signer::Publish({program.Utf8Path(), channel.Utf8Path(), nullptr, 0}).error, "");
+    ExpectServable(channel, "");
+    EXPECT_EQ(Read(channel, client + ".new"), "not the client");
+    EXPECT_EQ(Read(channel, "engine.dll.tmp"), "not the library");
+    EXPECT_EQ(Read(channel, "Velquist_ver.ini.new"), "not the list");
+    EXPECT_EQ(Read(channel, client), ReadAll(U8(PROBE_A)));
+}
+
+TEST(Publish, RefusesTheChannelsOwnNamesInAnyLetterCase) {
+    for (const char* own : {"Velquist_ver.ini", "velquist_ver.MANIFEST", "Velquist_ver.manifest.sig",
+                            "Velquist_ver.patches", "Velquist_ver.patches.SIG", "Velquist_ver.files",
+                            "VELQUIST_VER.FILES.sig", "Patches/x.zst", ".Velquist-Channel/keep"}) {
+        TempFolder program, channel;
+        MakeProgramFolder(program, PROBE_A, kLibrary, false);
+        fs::create_directories(U8(program.File(own)).parent_path());
+        WriteRawFile(program.File(own), "mine");
+        const signer::PublishResult result =
+            signer::Publish({program.Utf8Path(), channel.Utf8Path(), nullptr, 0});
+        EXPECT_NE(result.error.find("a name the channel uses"), std::string::npos)
+            << own << ": " << result.error;
+        EXPECT_FALSE(fs::exists(U8(channel.File(signer::kListName)))) << own;
+    }
+}
+
+TEST(Publish, RefusesASecondPublisherWhileTheFirstHoldsTheChannel) {
+    TempFolder program, channel;
+    MakeProgramFolder(program, PROBE_A, kLibrary, false);
+    fs::create_directories(U8(channel.File(".velquist-channel")));
+    std::string error;
+    {
+        const auto held = signer::ChannelLock::Take(channel.File(".velquist-channel/lock"), &error);
+        ASSERT_TRUE(held) << error;
+        const signer::PublishResult refused =
+            signer::Publish({program.Utf8Path(), channel.Utf8Path(), nullptr, 0});
+        EXPECT_NE(refused.error.find("another publisher"), std::string::npos) << refused.error;
+        EXPECT_NE(refused.error.find(channel.Utf8Path()), std::string::npos) << refused.error;
+        EXPECT_FALSE(fs::exists(U8(channel.File(signer::kListName))));
+    }
+    EXPECT_EQ(signer::Publish({program.Utf8Path(), channel.Utf8Path(), nullptr, 0}).error, "");
+    ExpectServable(channel, "");
+}
+
+// With a key, the file index and the patch index are signed as the manifest is; a change to either, or to a
+// file the index names but the list does not, is caught.
+TEST(Publish, SignsTheFileIndexAndThePatchIndex) {
+    TempFolder first, second, channel;
+    MakeProgramFolder(first, PROBE_A, kLibrary, false);
+    MakeProgramFolder(second, PROBE_B, ChangedLibrary(), false);
+    const signer::SecretKey key = signer::SecretKey::Generate();
+    const std::string publicKey = key.PublicKeyBase64();
+    ASSERT_EQ(signer::Publish({first.Utf8Path(), channel.Utf8Path(), &key, 0}).error, "");
+    ASSERT_EQ(signer::Publish({second.Utf8Path(), channel.Utf8Path(), &key, 0}).error, "");
+    ASSERT_EQ(signer::VerifyChannel(channel.Utf8Path(), publicKey, ""), "");
+    const updater::ReleaseManifest files = FilesIndex(channel);
+    EXPECT_EQ(files.version, List(channel)[0]);
+    ASSERT_NE(files.Find("Skin/default/Skin.ini"), nullptr) << "unlisted files are in the index too";
+    EXPECT_EQ(List(channel).size(), 3U);
+    for (const auto& [signedName, signatureName] :
+         {std::pair{updater::kReleaseFilesName, updater::kReleaseFilesSignatureName},
+          std::pair{updater::kPatchIndexName, updater::kPatchIndexSignatureName}}) {
+        EXPECT_EQ(
+            updater::SignatureProblem(Read(channel, signedName), Read(channel, signatureName), publicKey), "")
+            << signedName;
+    }
+    EXPECT_NE(Read(channel, updater::kPatchIndexName).find("patch "), std::string::npos);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+    } changes[] = {
+        {updater::kReleaseFilesName,
+         Read(channel, updater::kReleaseFilesName) + "file 1 " + std::string(64, 'a') + " z\n"},
+        {updater::kReleaseFilesSignatureName, Read(channel, updater::kSignatureName)},
+        {updater::kPatchIndexName, Read(channel, updater::kPatchIndexName) + "patch " + std::string(64, 'a') +
+                                       " " + std::string(64, 'b') + " 1 " + std::string(64, 'c') + "\n"},
+        {updater::kPatchIndexSignatureName, ""},
+        {"Skin/default/Skin.ini", "[Other]\r\n"},
+    };
+    for (const auto& change : changes) {
+        const std::string before = Read(channel, change.name);
+        WriteRawFile(channel.File(change.name), change.bytes);
+        EXPECT_NE(signer::VerifyChannel(channel.Utf8Path(), publicKey, ""), "") << change.name;
+        WriteRawFile(channel.File(change.name), before);
+        EXPECT_EQ(signer::VerifyChannel(channel.Utf8Path(), publicKey, ""), "") << change.name;
+    }
 }
 
 }  // namespace

@@ -9,10 +9,14 @@
 
 #include "AsciiText.h"
 #include "BinaryPatch.h"
+#include "ChannelFolder.h"
+#include "ChannelLock.h"
 #include "EntryRules.h"
 #include "ExeVersion.h"
 #include "PatchIndex.h"
+#include "ReleaseFolder.h"
 #include "ProgramNames.h"
+#include "ReleaseFiles.h"
 #include "ReleaseManifest.h"
 #include "SignatureCheck.h"
 #include "VersionList.h"
@@ -24,9 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The channel's own records: the releases it keeps and their files by content.
-constexpr const char* kRecordsName = ".velquist-channel";
-constexpr const char* kSettingsName = "config.ini";
+using Group = ChannelFolder::Group;
 
 fs::path U8(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
 
@@ -35,119 +37,10 @@ std::string Text(const fs::path& path) {
     return std::string(u8.begin(), u8.end());
 }
 
-std::function<void(const std::string&)>& StepHook() {
-    static std::function<void(const std::string&)> hook;
-    return hook;
-}
-
 // One release: its version and every file of its program folder.
 struct Release {
     updater::ReleaseManifest files;
 };
-
-class Channel {
-public:
-    explicit Channel(std::string folder) : folder_(std::move(folder)) {}
-
-    std::string Path(const std::string& name) const { return folder_ + "/" + name; }
-    std::string Records() const { return Path(kRecordsName); }
-    std::string StoredCopy(const std::string& sha256) const { return Records() + "/files/" + sha256; }
-    std::string ReleaseRecord(const std::string& version) const {
-        return Records() + "/releases/" + version + ".manifest";
-    }
-
-    // Writes `name` unless it already holds exactly `bytes`.
-    bool Write(const std::string& name, const std::string& bytes, std::string* error) {
-        const std::string path = Path(name);
-        if (ReadWholeFile(path) == bytes) return true;
-        if (StepHook()) StepHook()(name);
-        std::error_code ec;
-        fs::create_directories(U8(path).parent_path(), ec);
-        if (!WriteReplacing(path, bytes)) {
-            *error = "cannot write " + path;
-            return false;
-        }
-        ++written_;
-        return true;
-    }
-
-    bool Remove(const std::string& name, std::string* error) {
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(U8(Path(name)), ec))) return true;
-        if (StepHook()) StepHook()(name);
-        if (!fs::remove(U8(Path(name)), ec) || ec) {
-            *error = "cannot remove " + Path(name);
-            return false;
-        }
-        ++written_;
-        return true;
-    }
-
-    int written() const { return written_; }
-
-private:
-    std::string folder_;
-    int written_ = 0;
-};
-
-bool IsSettingsFile(const fs::path& relative) {
-    const std::string name = Text(relative);
-    return name.find('/') == std::string::npos && velquist::EqualsIgnoreAsciiCase(name, kSettingsName);
-}
-
-// Every file of the program folder but the member's settings and the updater's staging folder.
-std::optional<updater::ReleaseManifest> ReadProgramFolder(const std::string& folder, std::string* error) {
-    updater::ReleaseManifest release;
-    std::error_code ec;
-    const fs::path root = U8(folder);
-    if (!fs::is_directory(root, ec)) {
-        *error = folder + " is no folder";
-        return std::nullopt;
-    }
-    fs::recursive_directory_iterator it(root, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const fs::path relative = it->path().lexically_relative(root);
-        if (it.depth() == 0 && Text(relative) == updater::kStagingFolderName) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_directory(ec) || IsSettingsFile(relative)) continue;
-        if (!it->is_regular_file(ec)) {
-            *error = Text(it->path()) + " is neither a file nor a folder";
-            return std::nullopt;
-        }
-        const auto digest = updater::DigestFile(Text(it->path()));
-        if (!digest) {
-            *error = "cannot read " + Text(it->path());
-            return std::nullopt;
-        }
-        release.entries.push_back({Text(relative), digest->size, digest->sha256});
-    }
-    if (ec) {
-        *error = "cannot read the folder " + folder;
-        return std::nullopt;
-    }
-    std::sort(release.entries.begin(), release.entries.end(),
-              [](const auto& a, const auto& b) { return a.path < b.path; });
-    return release;
-}
-
-// Names a program folder must not use at its top: the channel's own files would take their place.
-std::string ClashWithChannel(const updater::ReleaseManifest& release) {
-    const std::set<std::string> own = {kListName,
-                                       updater::kManifestName,
-                                       updater::kSignatureName,
-                                       updater::kPatchIndexName,
-                                       updater::kPatchFolderName,
-                                       kRecordsName};
-    for (const auto& entry : release.entries) {
-        const std::string top = entry.path.substr(0, entry.path.find('/'));
-        for (const auto& name : own) {
-            if (velquist::EqualsIgnoreAsciiCase(top, name)) return entry.path;
-        }
-    }
-    return {};
-}
 
 bool VersionIsPlain(const std::string& version) {
     return updater::VersionNumbers(version) && !version.empty() &&
@@ -155,7 +48,7 @@ bool VersionIsPlain(const std::string& version) {
 }
 
 // The releases the channel keeps, oldest first.
-std::optional<std::vector<Release>> ReadKeptReleases(const Channel& channel, std::string* error) {
+std::optional<std::vector<Release>> ReadKeptReleases(const ChannelFolder& channel, std::string* error) {
     std::vector<Release> releases;
     std::error_code ec;
     const fs::path folder = U8(channel.Records() + "/releases");
@@ -176,7 +69,7 @@ std::optional<std::vector<Release>> ReadKeptReleases(const Channel& channel, std
     return releases;
 }
 
-int RememberedKeep(const Channel& channel) {
+int RememberedKeep(const ChannelFolder& channel) {
     const auto text = ReadWholeFile(channel.Records() + "/keep");
     std::string_view line = text ? std::string_view(*text) : std::string_view();
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
@@ -197,10 +90,6 @@ bool SameFiles(const updater::ReleaseManifest& a, const updater::ReleaseManifest
 bool WorthKeeping(std::uint64_t patchSize, std::uint64_t fileSize) { return patchSize * 4 <= fileSize * 3; }
 
 }  // namespace
-
-void SetPublishStepHookForTesting(std::function<void(const std::string& path)> hook) {
-    StepHook() = std::move(hook);
-}
 
 PublishResult Publish(const PublishRequest& request) {
     PublishResult result;
@@ -231,11 +120,13 @@ PublishResult Publish(const PublishRequest& request) {
         return failed("the updater would refuse the file " + all[*refused] +
                       " (a name Windows cannot store, or another file's name in other letter case)");
 
-    Channel channel(request.channelFolder);
+    ChannelFolder channel(request.channelFolder);
     std::error_code ec;
-    if (!fs::is_directory(U8(request.channelFolder), ec) &&
-        !fs::create_directories(U8(request.channelFolder), ec))
-        return failed("cannot make the channel folder " + request.channelFolder);
+    if (!fs::is_directory(U8(channel.Records()), ec) && !fs::create_directories(U8(channel.Records()), ec))
+        return failed("cannot make the channel's folder " + channel.Records());
+    const auto lock = ChannelLock::Take(channel.Records() + "/lock", &error);
+    if (!lock) return failed("the channel " + request.channelFolder + " is busy: " + error);
+    if (!channel.Prepare(&error)) return failed(error);
     auto kept = ReadKeptReleases(channel, &error);
     if (!kept) return failed(error);
     const int keep = request.keep > 0 ? request.keep : RememberedKeep(channel);
@@ -274,18 +165,28 @@ PublishResult Publish(const PublishRequest& request) {
         if (differs || entry.path == velquist::ClientExeName()) listed.entries.push_back(entry);
     }
 
-    // 1. The release's files: kept by content for later patches, and served under their entry names.
+    // A file of the program folder, as it was read at first.
+    const auto programFile = [&](const updater::ManifestEntry& entry) -> std::optional<std::string> {
+        auto bytes = ReadWholeFile(request.programFolder + "/" + entry.path);
+        if (!bytes || updater::Sha256Hex(*bytes) != entry.sha256) return std::nullopt;
+        return bytes;
+    };
+    const auto changed = [&](const updater::ManifestEntry& entry) {
+        return failed(request.programFolder + "/" + entry.path + " changed while it was published");
+    };
+
+    // 1. Every file of the release, served under its entry name, and kept by content for later patches.
     for (const auto& entry : release->entries) {
-        const std::string source = request.programFolder + "/" + entry.path;
-        const std::string stored = channel.StoredCopy(entry.sha256);
-        const bool haveStored = updater::DigestFile(stored).has_value();
+        const bool haveStored = updater::DigestFile(channel.StoredCopy(entry.sha256)).has_value();
         const auto served = updater::DigestFile(channel.Path(entry.path));
-        if (haveStored && served && served->sha256 == entry.sha256) continue;
-        const auto bytes = ReadWholeFile(source);
-        if (!bytes || updater::Sha256Hex(*bytes) != entry.sha256)
-            return failed(source + " changed while it was published");
-        if (!channel.Write(std::string(kRecordsName) + "/files/" + entry.sha256, *bytes, &error) ||
-            !channel.Write(entry.path, *bytes, &error))
+        const bool isServed = served && served->sha256 == entry.sha256;
+        if (haveStored && isServed) continue;
+        const auto bytes = programFile(entry);
+        if (!bytes) return changed(entry);
+        if ((!haveStored &&
+             !channel.Stage(Group::Records, std::string(kRecordsName) + "/files/" + entry.sha256, *bytes,
+                            &error)) ||
+            (!isServed && !channel.Stage(Group::Served, entry.path, *bytes, &error)))
             return failed(error);
     }
 
@@ -303,11 +204,11 @@ PublishResult Publish(const PublishRequest& request) {
                 patch.sha256 = existing->sha256;
             } else {
                 const auto source = ReadWholeFile(channel.StoredCopy(was->sha256));
-                if (!target) target = ReadWholeFile(channel.StoredCopy(entry.sha256));
-                if (!source || !target) continue;  // the older copy is gone: that release gets the whole file
+                if (!source) continue;  // the older copy is gone: that release gets the whole file
+                if (!target && !(target = programFile(entry))) return changed(entry);
                 const auto made = updater::MakePatch(*source, *target);
                 if (!made || !WorthKeeping(made->size(), entry.size)) continue;
-                if (!channel.Write(name, *made, &error)) return failed(error);
+                if (!channel.Stage(Group::Served, name, *made, &error)) return failed(error);
                 patch.size = made->size();
                 patch.sha256 = updater::Sha256Hex(*made);
             }
@@ -315,23 +216,33 @@ PublishResult Publish(const PublishRequest& request) {
         }
     }
 
-    // 3. What clients read, the list last: a client reads the old release or the new one.
+    // 3. What describes the files, then the list that makes them the release, then the channel's records.
+    const std::string patchIndex = updater::FormatPatchIndex(index);
+    const std::string files = updater::FormatReleaseFiles(*release);
     const std::string manifest = updater::FormatManifest(listed);
     std::string list = version;
     for (const auto& entry : listed.entries) list += "\r\n" + entry.path;
-    if (!channel.Write(updater::kPatchIndexName, updater::FormatPatchIndex(index), &error) ||
-        !channel.Write(updater::kManifestName, manifest, &error))
-        return failed(error);
-    if (request.key && !channel.Write(updater::kSignatureName,
-                                      updater::ToBase64(request.key->Sign(manifest)) + "\n", &error))
-        return failed(error);
-    if (!channel.Write(kListName, list, &error)) return failed(error);
-
-    // 4. The channel's records, then what no kept release needs any more.
-    if (!channel.Write(std::string(kRecordsName) + "/releases/" + version + ".manifest",
+    std::vector<std::pair<std::string, std::string>> described = {{updater::kPatchIndexName, patchIndex},
+                                                                  {updater::kReleaseFilesName, files},
+                                                                  {updater::kManifestName, manifest}};
+    if (request.key) {
+        for (const auto& [name, bytes] : {std::pair{updater::kPatchIndexSignatureName, &patchIndex},
+                                          std::pair{updater::kReleaseFilesSignatureName, &files},
+                                          std::pair{updater::kSignatureName, &manifest}})
+            described.emplace_back(name, updater::ToBase64(request.key->Sign(*bytes)) + "\n");
+    }
+    for (const auto& [name, bytes] : described) {
+        if (!channel.Stage(Group::Indexes, name, bytes, &error)) return failed(error);
+    }
+    if (!channel.Stage(Group::List, kListName, list, &error) ||
+        !channel.Stage(Group::Records, std::string(kRecordsName) + "/releases/" + version + ".manifest",
                        updater::FormatManifest(*release), &error) ||
-        !channel.Write(std::string(kRecordsName) + "/keep", std::to_string(keep) + "\n", &error))
+        !channel.Stage(Group::Records, std::string(kRecordsName) + "/keep", std::to_string(keep) + "\n",
+                       &error))
         return failed(error);
+    if (!channel.PutInPlace(&error)) return failed(error);
+
+    // 4. What no kept release needs any more.
     older.push_back({*release});
     std::set<std::string> needed;
     for (const auto& kept_release : older) {

@@ -11,11 +11,13 @@
 // stays plain static files:
 //   Velquist_ver.ini          the version list: the version, then every file that differs from a kept release
 //   Velquist_ver.manifest     size and SHA-256 of each listed file (ReleaseManifest.h); .sig when signed
-//   Velquist_ver.patches      the patch index (PatchIndex.h); patches/<source>-<target>.zst the patches
-//   <entry>                   every file of the release under its entry name
-// New files and patches are written first, then the patch index, the manifest and its signature, then the
-// list, each through a temporary file renamed into place; the channel's own records follow last. Every write
-// that would not change a file is left out, so publishing the same folder again changes nothing.
+//   Velquist_ver.files        size and SHA-256 of every file of the release (ReleaseFiles.h); .sig when
+//   signed Velquist_ver.patches      the patch index (PatchIndex.h), .sig when signed;
+//   patches/<source>-<target>.zst <entry>                   every file of the release under its entry name
+// One publisher at a time (ChannelLock.h). Everything new is made first in the channel's staging folder;
+// then it is renamed into place in one quick run: files and patches, the indexes, the manifest and the
+// signatures, the list last, then the channel's own records (ChannelFolder.h). Every write that would not
+// change a file is left out, so publishing the same folder again changes nothing.
 namespace signer {
 
 inline constexpr int kDefaultKeptReleases = 5;
@@ -23,12 +25,15 @@ inline constexpr int kDefaultKeptReleases = 5;
 struct PublishRequest {
     std::string programFolder;
     std::string channelFolder;
-    const SecretKey* key = nullptr;  // signs the manifest when set
+    const SecretKey* key = nullptr;  // signs the manifest and the two indexes when set
     int keep = 0;                    // releases the channel keeps; 0: what it remembers, else 5
 };
 
 struct PublishResult {
-    std::string error;  // when not empty, the channel was left as it was, and this says why
+    // When not empty, this says why the release was not published: the channel serves the release it served
+    // before (a failure while renaming into place may leave part of the new files under the old list; the
+    // next publish completes the release).
+    std::string error;
     std::string version;
     std::vector<std::string> listed;  // the list's entries
     int patches = 0;                  // patches in the index
@@ -37,8 +42,12 @@ struct PublishResult {
 
 PublishResult Publish(const PublishRequest& request);
 
-// Called with a path's name in the channel folder before each change to it. Tests stop the process there to
-// prove that every stop leaves a channel that clients can use.
-void SetPublishStepHookForTesting(std::function<void(const std::string& path)> hook);
+// What a publish is about to do to a file of the channel folder: make its new bytes in the staging folder,
+// put them in place under its name, or remove it.
+enum class PublishStep { Make, Put, Remove };
+
+// Called with the step and the file's name in the channel folder before each change. Tests stop the
+// process there to prove that every stop leaves a channel that clients can use.
+void SetPublishStepHookForTesting(std::function<void(PublishStep step, const std::string& name)> hook);
 
 }  // namespace signer

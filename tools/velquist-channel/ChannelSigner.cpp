@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 
+#include "PatchIndex.h"
+#include "ReleaseFiles.h"
 #include "ReleaseManifest.h"
 #include "SignatureCheck.h"
 #include "StagedUpdate.h"
@@ -27,6 +29,51 @@ fs::path U8(const std::string& text) { return fs::path(std::u8string(text.begin(
 
 std::string FileInChannel(const std::string& folder, const std::string& entry) {
     return folder + "/" + entry;
+}
+
+// A published channel's two indexes, when there: each signed with the key, of the list's version, and
+// describing what is served (the files index agreeing with the manifest on every listed file).
+std::string IndexProblem(const std::string& folder, const updater::ReleaseManifest& manifest,
+                         const std::string& publicKey) {
+    for (const auto& [name, signature] :
+         {std::pair{updater::kReleaseFilesName, updater::kReleaseFilesSignatureName},
+          std::pair{updater::kPatchIndexName, updater::kPatchIndexSignatureName}}) {
+        const auto bytes = ReadWholeFile(FileInChannel(folder, name));
+        if (!bytes) continue;
+        const std::string problem = updater::SignatureProblem(
+            *bytes, ReadWholeFile(FileInChannel(folder, signature)).value_or(""), publicKey);
+        if (!problem.empty()) return std::string(name) + " is not signed with the key: " + problem;
+    }
+    if (const auto bytes = ReadWholeFile(FileInChannel(folder, updater::kReleaseFilesName))) {
+        const updater::ParsedManifest files = updater::ParseReleaseFiles(*bytes);
+        if (!files.manifest) return std::string(updater::kReleaseFilesName) + " is malformed: " + files.error;
+        if (files.manifest->version != manifest.version)
+            return std::string(updater::kReleaseFilesName) + " is of version " + files.manifest->version;
+        for (const auto& entry : manifest.entries) {
+            const auto* same = files.manifest->Find(entry.path);
+            if (!same || same->size != entry.size || same->sha256 != entry.sha256)
+                return std::string(updater::kReleaseFilesName) + " does not agree with the manifest on " +
+                       entry.path;
+        }
+        for (const auto& entry : files.manifest->entries) {
+            const updater::FileVerdict file =
+                updater::CheckStagedFile(*files.manifest, entry.path, FileInChannel(folder, entry.path));
+            if (!file.accepted) return file.reason;
+        }
+    }
+    if (const auto bytes = ReadWholeFile(FileInChannel(folder, updater::kPatchIndexName))) {
+        std::string error;
+        const auto index = updater::ParsePatchIndex(*bytes, &error);
+        if (!index) return std::string(updater::kPatchIndexName) + " is malformed: " + error;
+        if (index->version != manifest.version)
+            return std::string(updater::kPatchIndexName) + " is of version " + index->version;
+        for (const auto& patch : index->patches) {
+            const auto digest = updater::DigestFile(FileInChannel(folder, updater::PatchPath(patch)));
+            if (!digest || digest->size != patch.size || digest->sha256 != patch.sha256)
+                return "the patch " + updater::PatchPath(patch) + " is not the one the patch index names";
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -193,7 +240,7 @@ std::string VerifyChannel(const std::string& folder, const std::string& publicKe
             updater::CheckStagedFile(list.manifest, (*lines)[i], FileInChannel(folder, (*lines)[i]));
         if (!file.accepted) return file.reason;
     }
-    return {};
+    return IndexProblem(folder, list.manifest, publicKey);
 }
 
 }  // namespace signer

@@ -54,8 +54,9 @@ SignedChannel SignChannel(const std::string& folder, const SecretKey& key);
 // Writes the two files into the channel folder, each through a temporary file renamed into place.
 bool WriteSignedChannel(const std::string& folder, const SignedChannel& channel, std::string* error);
 
-// The updater's two checks run on a channel folder, as if an update from `installedVersion` were made:
-// "" when it would install, otherwise the reason it would not.
+// The updater's checks run on a channel folder, as if an update from `installedVersion` were made: "" when
+// it would install, otherwise the reason it would not. A published channel's file index and patch index,
+// when there, must be signed too and describe what is served.
 std::string VerifyChannel(const std::string& folder, const std::string& publicKey,
                           const std::string& installedVersion);
 
