@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "BinaryPatch.h"
 #include "CopyAddDiff.h"
+#include "PatchCraft.h"
 #include "PatchIndex.h"
 
 namespace {
@@ -96,6 +98,110 @@ TEST(BinaryPatch, MakesTheNewFileFromTheOldOneAndNothingElse) {
                 EXPECT_FALSE(error.empty()) << r.why;
             }
         }
+    }
+}
+
+// A zstd frame of an old format that some builds of libzstd still decode: "abcd" in format 0.7, with the
+// magic number of format `version` (5, 6 or 7) in front. A skippable frame with version 0.
+std::string OldFormatFrame(int version) {
+    const std::string body(
+        "\x20\x04\x40\x00\x04"
+        "abcd\xC0\x00\x00",
+        12);
+    if (version == 0) return std::string("\x50\x2A\x4D\x18\x0C\x00\x00\x00", 8) + body;
+    return std::string(1, static_cast<char>(0x20 + version)) + "\xB5\x2F\xFD" + body;
+}
+
+// A hand-made difference that makes "ceX" of "abcdefgh": a first record that only moves to "c", then two
+// bytes with the second raised by one, then one new byte. Each row below breaks one part of it.
+struct Streams {
+    std::string records = craft::Record(0, 0, 2) + craft::Record(2, 1, 0);
+    std::string zeros = craft::Number(1), others = craft::Number(1), nonZero = "\x01", fresh = "X";
+    std::string Patch() const { return craft::Difference({records, zeros, others, nonZero, fresh}); }
+    std::string With(int stream, const std::string& frame) const {
+        std::array<std::string, 5> frames{craft::Frame(records), craft::Frame(zeros), craft::Frame(others),
+                                          craft::Frame(nonZero), craft::Frame(fresh)};
+        frames[static_cast<std::size_t>(stream)] = frame;
+        return craft::DifferenceOfFrames(frames);
+    }
+};
+
+Streams Changed(std::string Streams::*part, std::string value) {
+    Streams s;
+    s.*part = std::move(value);
+    return s;
+}
+
+TEST(BinaryPatch, AppliesAHandMadeDifferenceThatStartsWithAMove) {
+    std::string error;
+    EXPECT_EQ(updater::ApplyPatch("abcdefgh", Streams().Patch(), 3, &error), "ceX") << error;
+    // Taken the same when the new bytes, not the differences, are the larger part.
+    Streams s;
+    s.records = craft::Record(0, 0, 2) + craft::Record(2, 3, 0);
+    s.fresh = "XYZ";
+    EXPECT_EQ(updater::ApplyPatch("abcdefgh", s.Patch(), 5, &error), "ceXYZ") << error;
+}
+
+TEST(BinaryPatch, RefusesHostileAndBrokenPatches) {
+    const std::uint64_t kMiB = 1024 * 1024;
+    const std::string good = Streams().Patch();
+    const std::string big = craft::AnnouncingFrame(std::uint64_t{1} << 40);
+    const struct {
+        const char* why;
+        std::string patch;
+        std::uint64_t size;
+        const char* says;  // part of the reason given
+    } refused[] = {
+        {"a second record that makes nothing",
+         Changed(&Streams::records, craft::Record(0, 0, 2) + craft::Record(0, 0, 0) + craft::Record(2, 1, 0))
+             .Patch(),
+         3, "makes nothing"},
+        {"millions of records that make nothing",
+         Changed(&Streams::records, std::string(3'000'000, '\0')).Patch(), 3, "another size"},
+        {"a record past the source's end",
+         Changed(&Streams::records, craft::Record(0, 0, 7) + craft::Record(2, 1, 0)).Patch(), 3, "outside"},
+        {"a step before the source's start",
+         Changed(&Streams::records, craft::Record(0, 0, -1) + craft::Record(2, 1, 0)).Patch(), 3, "outside"},
+        {"records making more than the file", Changed(&Streams::records, craft::Record(2, 2, 0)).Patch(), 3,
+         "another size"},
+        {"a record claiming a run far past the file",
+         Changed(&Streams::records, craft::Record(std::uint64_t{1} << 40, 0, 0)).Patch(), 3, "corrupt"},
+        {"records making less than the file",
+         Changed(&Streams::records, craft::Record(0, 0, 2) + craft::Record(2, 0, 0)).Patch(), 3,
+         "another size"},
+        {"a record cut in its middle", Changed(&Streams::records, craft::Number(2)).Patch(), 3, "corrupt"},
+        {"a number longer than 64 bits",
+         Changed(&Streams::records, std::string(9, '\xFF') + "\x02" + craft::Record(0, 0, 0)).Patch(), 3,
+         "corrupt"},
+        {"a run of zeros longer than the file leaves room for",
+         Changed(&Streams::zeros, craft::Number(2)).Patch(), 3, "differences are corrupt"},
+        {"runs that cover nothing", Changed(&Streams::zeros, craft::Number(0) + craft::Number(1)).Patch(), 3,
+         "differences are corrupt"},
+        {"runs past the differences there are", Changed(&Streams::others, craft::Number(2)).Patch(), 3,
+         "differences are corrupt"},
+        {"runs left over", Changed(&Streams::others, craft::Number(1) + craft::Number(1)).Patch(), 3,
+         "more than it makes"},
+        {"new bytes left over", Changed(&Streams::fresh, "XY").Patch(), 4, "another size"},
+        {"new bytes announced past the file", Streams().With(4, big), 3, "another size"},
+        {"records announced past the file", Streams().With(0, big), 3, "another size"},
+        {"streams together past what decoding may take",
+         craft::DifferenceOfFrames({craft::AnnouncingFrame(10 * kMiB), craft::AnnouncingFrame(10 * kMiB),
+                                    craft::AnnouncingFrame(10 * kMiB), craft::Frame(""), craft::Frame("")}),
+         64 * kMiB, "memory"},
+        {"a stream that does not say its size", Streams().With(2, craft::FrameWithoutSize(craft::Number(1))),
+         3, "does not say"},
+        {"a stream cut short", good.substr(0, good.size() - 3), 3, "cut"},
+        {"a stream of an old zstd format", Streams().With(4, OldFormatFrame(7)), 3, "not zstd frames"},
+        {"a whole file in zstd format 0.7", OldFormatFrame(7), 4, "not zstd frames"},
+        {"a whole file in zstd format 0.6", OldFormatFrame(6), 4, "not zstd frames"},
+        {"a whole file in zstd format 0.5", OldFormatFrame(5), 4, "not zstd frames"},
+        {"a skippable frame", OldFormatFrame(0), 4, "not zstd frames"},
+        {"a whole file announced past the file", big, 3, "another size"},
+    };
+    for (const auto& r : refused) {
+        std::string error;
+        EXPECT_FALSE(updater::ApplyPatch("abcdefgh", r.patch, r.size, &error)) << r.why;
+        EXPECT_NE(error.find(r.says), std::string::npos) << r.why << ": " << error;
     }
 }
 

@@ -5,6 +5,8 @@
 #include "CopyAddDiff.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 
 namespace updater {
@@ -49,36 +51,68 @@ std::optional<std::string> Compress(std::string_view data, std::string_view pref
     return out;
 }
 
-// What one zstd frame holds, which must announce its size and at most `limit` bytes; `prefix` as above.
-std::optional<std::string> Decompress(std::string_view frame, std::string_view prefix, std::uint64_t limit,
-                                      std::string* error) {
-    const auto fail = [error](const std::string& why) {
-        *error = why;
+using DecoderPtr = std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)>;
+
+// Only today's zstd frames are decoded: a libzstd built with the legacy formats would take those too, and
+// a skippable frame holds nothing a patch uses. The magic number is little-endian on the wire.
+bool IsZstdFrame(std::string_view frame) {
+    if (frame.size() < 4) return false;
+    std::uint32_t magic = 0;
+    for (int i = 3; i >= 0; --i) magic = (magic << 8) | static_cast<unsigned char>(frame[i]);
+    return magic == ZSTD_MAGICNUMBER;
+}
+
+// The size one whole zstd frame of today's format at the front of `bytes` announces for its content, and
+// the frame's length; nothing (and `error` set) when it is of another format, cut or announces no size.
+std::optional<std::uint64_t> AnnouncedSize(std::string_view bytes, std::size_t* length, std::string* error) {
+    // The magic number first: no other part of the frame is read before it is seen to be today's.
+    const std::size_t size =
+        IsZstdFrame(bytes) ? ZSTD_findFrameCompressedSize(bytes.data(), bytes.size()) : 0;
+    if (size == 0 || ZSTD_isError(size)) {
+        *error = "the patch is cut or not zstd frames";
         return std::nullopt;
-    };
-    if (ZSTD_findFrameCompressedSize(frame.data(), frame.size()) != frame.size())
-        return fail("the patch is not one whole zstd frame");
-    const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
-    if (size == ZSTD_CONTENTSIZE_UNKNOWN || size == ZSTD_CONTENTSIZE_ERROR || size > limit)
-        return fail("the patch makes a file of another size");
-    const std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> context(ZSTD_createDCtx(), ZSTD_freeDCtx);
-    if (!context) return fail("no memory for the decoder");
+    }
+    const unsigned long long content = ZSTD_getFrameContentSize(bytes.data(), size);
+    if (content == ZSTD_CONTENTSIZE_UNKNOWN || content == ZSTD_CONTENTSIZE_ERROR) {
+        *error = "the patch does not say what it makes";
+        return std::nullopt;
+    }
+    *length = size;
+    return content;
+}
+
+// Decodes `frame`, one whole frame announcing exactly `size` bytes, into `out` in one step: the decoder
+// then keeps no window of its own. `prefix` (may be empty) is what the frame may refer to.
+bool DecodeInto(std::string_view frame, std::string_view prefix, char* out, std::size_t size,
+                std::string* error) {
+    std::size_t length = 0;
+    const auto announced = AnnouncedSize(frame, &length, error);
+    if (!announced) return false;
+    if (length != frame.size()) return (*error = "the patch is not one whole zstd frame", false);
+    if (*announced != size) return (*error = "the patch makes a file of another size", false);
+    const DecoderPtr context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    if (!context) return (*error = "no memory for the decoder", false);
     ZSTD_DCtx* d = context.get();
     const int windowLog = WindowLogFor(std::max<std::uint64_t>(prefix.size(), size) + 1);
     if (ZSTD_isError(ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, windowLog)) ||
         (!prefix.empty() && ZSTD_isError(ZSTD_DCtx_refPrefix(d, prefix.data(), prefix.size()))))
-        return fail("the decoder cannot take the source");
-    std::string out(static_cast<std::size_t>(size), '\0');
-    const std::size_t made = ZSTD_decompressDCtx(d, out.data(), out.size(), frame.data(), frame.size());
-    if (ZSTD_isError(made)) return fail(std::string("zstd: ") + ZSTD_getErrorName(made));
-    if (made != size) return fail("the patch made a file of another size");
-    return out;
+        return (*error = "the decoder cannot take the source", false);
+    const std::size_t made = ZSTD_decompressDCtx(d, out, size, frame.data(), frame.size());
+    if (ZSTD_isError(made)) return (*error = std::string("zstd: ") + ZSTD_getErrorName(made), false);
+    if (made != size) return (*error = "the patch made a file of another size", false);
+    return true;
 }
 
 // What a difference's streams may hold together, unpacked, for a file of `targetSize` bytes. A run or
 // record costs at most as many bytes as it covers, plus one; a difference that needs more would cost more
 // than compressing the file, and is never made nor taken.
 std::uint64_t DifferenceLimit(std::uint64_t targetSize) { return 64 + 3 * targetSize; }
+
+// What decoding a difference may take beside the source and the file it makes: the records and the runs,
+// which are read through decoders that each hold their stream's content, and the smaller of the added
+// differences and the new bytes (the larger lies in the file's own memory until it is used). A difference
+// that needs more is refused, and the file is fetched whole; the maker then keeps the other form.
+constexpr std::uint64_t kDecodeBudget = 24ull * 1024 * 1024;
 
 void PutNumber(std::string& out, std::uint64_t value) {
     while (value >= 0x80) {
@@ -97,25 +131,137 @@ std::int64_t Unzigzag(std::uint64_t value) {
     return (value & 1) ? static_cast<std::int64_t>(~(value >> 1)) : static_cast<std::int64_t>(value >> 1);
 }
 
-// Reads variable-length numbers off the front of a stream.
-class NumberReader {
+// Reads one zstd frame's content front to back through a small buffer.
+class FrameReader {
 public:
-    explicit NumberReader(std::string_view in) : in_(in) {}
-    bool done() const { return at_ == in_.size(); }
-    std::optional<std::uint64_t> next() {
+    // Starts on `frame`, whose content AnnouncedSize has found to be `size` bytes.
+    bool Open(std::string_view frame, std::uint64_t size, std::string* error) {
+        context_.reset(ZSTD_createDCtx());
+        const int windowLog = WindowLogFor(size + 1);
+        if (!context_ || ZSTD_isError(ZSTD_DCtx_setParameter(context_.get(), ZSTD_d_windowLogMax, windowLog)))
+            return (*error = "no memory for the decoder", false);
+        in_ = {frame.data(), frame.size(), 0};
+        left_ = size;
+        return true;
+    }
+    // The next byte; nothing at the end of the content, or (with `error` set) when the frame is corrupt.
+    std::optional<unsigned char> NextByte(std::string* error) {
+        if (at_ == have_ && !Refill(error)) return std::nullopt;
+        return static_cast<unsigned char>(chunk_[at_++]);
+    }
+    // The next variable-length number; nothing at the end, or (with `error` set) when it is corrupt.
+    std::optional<std::uint64_t> NextNumber(std::string* error) {
         std::uint64_t value = 0;
-        for (int shift = 0; shift < 64 && at_ < in_.size(); shift += 7) {
-            const auto byte = static_cast<unsigned char>(in_[at_++]);
-            if (shift == 63 && byte > 1) return std::nullopt;
-            value |= std::uint64_t{byte & 0x7Fu} << shift;
-            if (!(byte & 0x80)) return value;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const auto byte = NextByte(error);
+            if (!byte) {
+                if (shift > 0 && error->empty()) *error = "the patch's numbers are cut";
+                return std::nullopt;
+            }
+            if (shift == 63 && *byte > 1) break;
+            value |= std::uint64_t{*byte & 0x7Fu} << shift;
+            if (!(*byte & 0x80)) return value;
         }
+        *error = "the patch's numbers are corrupt";
         return std::nullopt;
+    }
+    // Whether the whole content has been read.
+    bool AtEnd() {
+        std::string error;
+        return at_ == have_ && !Refill(&error) && error.empty();
     }
 
 private:
-    std::string_view in_;
-    std::size_t at_ = 0;
+    bool Refill(std::string* error) {
+        at_ = have_ = 0;
+        while (!ended_) {
+            ZSTD_outBuffer out{chunk_.data(), chunk_.size(), 0};
+            const std::size_t before = in_.pos;
+            const std::size_t hint = ZSTD_decompressStream(context_.get(), &out, &in_);
+            if (ZSTD_isError(hint)) return (*error = std::string("zstd: ") + ZSTD_getErrorName(hint), false);
+            if (out.pos > left_) return (*error = "the patch's stream is longer than it says", false);
+            left_ -= out.pos;
+            ended_ = hint == 0;
+            if (ended_ && (left_ != 0 || in_.pos != in_.size))
+                return (*error = "the patch's stream is not one whole frame", false);
+            have_ = out.pos;
+            if (have_ > 0) return true;
+            if (!ended_ && in_.pos == before) return (*error = "the patch's stream is cut", false);
+        }
+        return false;
+    }
+
+    DecoderPtr context_{nullptr, ZSTD_freeDCtx};
+    ZSTD_inBuffer in_{};
+    std::uint64_t left_ = 0;
+    bool ended_ = false;
+    std::array<char, 64 * 1024> chunk_{};
+    std::size_t at_ = 0, have_ = 0;
+};
+
+// A packed difference's parts, read off its streams as the records ask for them. The added differences
+// other than zero and the new bytes are decoded whole beforehand (one of them in the tail of the file being
+// made, where what is written never overtakes what is still to be read: see Unpack).
+class StreamParts : public DiffParts {
+public:
+    FrameReader records, zeros, others;
+    const char* nonZero = nullptr;  // the differences other than zero, `nonZeroLeft` of them still unread
+    std::uint64_t nonZeroLeft = 0;
+    const char* fresh = nullptr;  // the new bytes, `freshLeft` of them still unread
+    std::uint64_t freshLeft = 0;
+    std::uint64_t zerosLeft = 0;  // how many zero differences the file's size leaves room for
+
+    std::optional<DiffRecord> NextRecord(std::string* error) override {
+        const auto add = records.NextNumber(error);
+        if (!add) return std::nullopt;
+        const auto more = records.NextNumber(error);
+        const auto seek = more ? records.NextNumber(error) : std::nullopt;
+        if (!seek || *add > kMaxPatchedFileSize || *more > kMaxPatchedFileSize) {
+            if (error->empty()) *error = "the patch's records are corrupt";
+            return std::nullopt;
+        }
+        return DiffRecord{static_cast<std::int64_t>(*add), static_cast<std::int64_t>(*more), Unzigzag(*seek)};
+    }
+    bool AddDifferences(const char* from, char* to, std::size_t count, std::string* error) override {
+        for (std::size_t i = 0; i < count;) {
+            if (zeroRun_ == 0 && otherRun_ == 0 && !NextRuns(error)) return false;
+            const std::size_t zero = static_cast<std::size_t>(std::min<std::uint64_t>(zeroRun_, count - i));
+            std::memcpy(to + i, from + i, zero);
+            zeroRun_ -= zero;
+            i += zero;
+            // Each difference is read before its byte is written: `to` may lie just before `nonZero`.
+            for (; i < count && zeroRun_ == 0 && otherRun_ > 0; ++i, --otherRun_, --nonZeroLeft)
+                to[i] = static_cast<char>(from[i] + *nonZero++);
+        }
+        return true;
+    }
+    bool TakeFresh(char* to, std::size_t count, std::string* error) override {
+        if (count > freshLeft) return (*error = "the patch's new bytes are cut", false);
+        std::memmove(to, fresh, count);
+        fresh += count;
+        freshLeft -= count;
+        return true;
+    }
+    bool Finished() override {
+        return zeroRun_ == 0 && otherRun_ == 0 && nonZeroLeft == 0 && freshLeft == 0 && records.AtEnd() &&
+               zeros.AtEnd() && others.AtEnd();
+    }
+
+private:
+    // The next run of zero differences and the run of others after it, both within what is left.
+    bool NextRuns(std::string* error) {
+        const auto zero = zeros.NextNumber(error);
+        const auto other = zero ? others.NextNumber(error) : std::nullopt;
+        if (!other || *zero > zerosLeft || *other > nonZeroLeft || (*zero == 0 && *other == 0)) {
+            if (error->empty()) *error = "the patch's differences are corrupt";
+            return false;
+        }
+        zerosLeft -= *zero;
+        zeroRun_ = *zero;
+        otherRun_ = *other;
+        return true;
+    }
+    std::uint64_t zeroRun_ = 0, otherRun_ = 0;
 };
 
 std::optional<std::string> PackDifference(const CopyAddDiff& diff) {
@@ -146,55 +292,55 @@ std::optional<std::string> PackDifference(const CopyAddDiff& diff) {
     return patch;
 }
 
-std::optional<CopyAddDiff> UnpackDifference(std::string_view packed, std::uint64_t targetSize,
-                                            std::string* error) {
+// The file the packed difference makes of `source`. Every frame's announced size is checked against the
+// file's size and the decoding budget before anything is allocated.
+std::optional<std::string> ApplyDifference(std::string_view source, std::string_view packed,
+                                           std::uint64_t targetSize, std::string* error) {
+    std::string_view frames[kDifferenceStreams];
+    std::uint64_t sizes[kDifferenceStreams];
+    for (int i = 0; i < kDifferenceStreams; ++i) {
+        std::size_t length = 0;
+        const auto size = AnnouncedSize(packed, &length, error);
+        if (!size) return std::nullopt;
+        frames[i] = packed.substr(0, length);
+        sizes[i] = *size;
+        packed.remove_prefix(length);
+    }
     const auto fail = [error](const char* why) {
         *error = why;
         return std::nullopt;
     };
-    // Every frame's announced size is checked before any is unpacked.
-    std::string_view frames[kDifferenceStreams];
-    std::uint64_t total = 0;
-    for (std::string_view& frame : frames) {
-        const std::size_t size = ZSTD_findFrameCompressedSize(packed.data(), packed.size());
-        if (ZSTD_isError(size)) return fail("the patch is cut or not zstd frames");
-        frame = packed.substr(0, size);
-        packed.remove_prefix(size);
-        const unsigned long long content = ZSTD_getFrameContentSize(frame.data(), frame.size());
-        if (content == ZSTD_CONTENTSIZE_UNKNOWN || content == ZSTD_CONTENTSIZE_ERROR)
-            return fail("the patch is corrupt");
-        total += content;
-        if (total > DifferenceLimit(targetSize)) return fail("the patch makes a file of another size");
-    }
     if (!packed.empty()) return fail("the patch has more than its difference");
-    std::string streams[kDifferenceStreams];
-    for (int i = 0; i < kDifferenceStreams; ++i) {
-        auto stream = Decompress(frames[i], {}, DifferenceLimit(targetSize), error);
-        if (!stream) return std::nullopt;
-        streams[i] = std::move(*stream);
-    }
-    CopyAddDiff diff;
-    for (NumberReader records(streams[0]); !records.done();) {
-        const auto add = records.next(), fresh = records.next(), seek = records.next();
-        if (!add || !fresh || !seek || *add > targetSize || *fresh > targetSize)
-            return fail("the patch's records are corrupt");
-        diff.records.push_back(
-            {static_cast<std::int64_t>(*add), static_cast<std::int64_t>(*fresh), Unzigzag(*seek)});
-    }
-    NumberReader zeros(streams[1]), others(streams[2]);
-    std::size_t taken = 0;
-    while (!zeros.done() || !others.done()) {
-        const auto zero = zeros.next(), other = others.next();
-        if (!zero || !other || *zero > targetSize - diff.differences.size() ||
-            *other > targetSize - diff.differences.size() - *zero || *other > streams[3].size() - taken)
-            return fail("the patch's differences are corrupt");
-        diff.differences.append(static_cast<std::size_t>(*zero), '\0');
-        diff.differences.append(streams[3], taken, static_cast<std::size_t>(*other));
-        taken += static_cast<std::size_t>(*other);
-    }
-    if (taken != streams[3].size()) return fail("the patch's differences are corrupt");
-    diff.fresh = std::move(streams[4]);
-    return diff;
+    const std::uint64_t nonZero = sizes[3], fresh = sizes[4];
+    const std::uint64_t limit = DifferenceLimit(targetSize);
+    if (nonZero > targetSize || fresh > targetSize - nonZero || sizes[0] > limit || sizes[1] > limit ||
+        sizes[2] > limit || sizes[0] + sizes[1] + sizes[2] > limit)
+        return fail("the patch makes a file of another size");
+    if (sizes[0] + sizes[1] + sizes[2] + std::min(nonZero, fresh) > kDecodeBudget)
+        return fail("the patch would take too much memory to apply");
+
+    // The larger of the two decoded wholes lies at the end of the file being made. The file is written
+    // from its start; with at most targetSize - fresh added bytes and targetSize - nonZero - fresh zero
+    // differences, the place written never passes the first byte still unread there.
+    std::string target(static_cast<std::size_t>(targetSize), '\0');
+    const bool freshAtEnd = fresh >= nonZero;
+    const std::uint64_t atEnd = freshAtEnd ? fresh : nonZero;
+    std::string aside(static_cast<std::size_t>(freshAtEnd ? nonZero : fresh), '\0');
+    char* const end = target.data() + (targetSize - atEnd);
+    if (!DecodeInto(frames[freshAtEnd ? 4 : 3], {}, end, static_cast<std::size_t>(atEnd), error) ||
+        !DecodeInto(frames[freshAtEnd ? 3 : 4], {}, aside.data(), aside.size(), error))
+        return std::nullopt;
+    StreamParts parts;
+    if (!parts.records.Open(frames[0], sizes[0], error) || !parts.zeros.Open(frames[1], sizes[1], error) ||
+        !parts.others.Open(frames[2], sizes[2], error))
+        return std::nullopt;
+    parts.nonZero = freshAtEnd ? aside.data() : end;
+    parts.nonZeroLeft = nonZero;
+    parts.fresh = freshAtEnd ? end : aside.data();
+    parts.freshLeft = fresh;
+    parts.zerosLeft = targetSize - nonZero - fresh;
+    if (!ApplyCopyAddDiff(source, parts, target, error)) return std::nullopt;
+    return target;
 }
 
 }  // namespace
@@ -221,16 +367,11 @@ std::optional<std::string> ApplyPatch(std::string_view source, std::string_view 
         return std::nullopt;
     }
     if (patch.substr(0, kDifferenceMark.size()) == kDifferenceMark) {
-        const auto difference = UnpackDifference(patch.substr(kDifferenceMark.size()), targetSize, error);
-        if (!difference) return std::nullopt;
-        return ApplyCopyAddDiff(source, *difference, targetSize, error);
+        return ApplyDifference(source, patch.substr(kDifferenceMark.size()), targetSize, error);
     }
     // One frame that announces exactly the size expected: the output is never larger than that.
-    auto target = Decompress(patch, source, targetSize, error);
-    if (target && target->size() != targetSize) {
-        *error = "the patch makes a file of another size";
-        return std::nullopt;
-    }
+    std::string target(static_cast<std::size_t>(targetSize), '\0');
+    if (!DecodeInto(patch, source, target.data(), target.size(), error)) return std::nullopt;
     return target;
 }
 

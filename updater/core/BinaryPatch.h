@@ -7,9 +7,11 @@
 // Binary patches between two versions of a file, whichever of two forms is smaller: the new file compressed
 // in zstd's patch-from mode (the old one as its prefix, long-distance matching on), or a copy-and-add
 // difference (CopyAddDiff.h) compressed with zstd, which wins where code moved. Either frame records its
-// size and a checksum. Applying is bounded: the frame must announce the size the caller expects (or, for a
-// difference, what a difference of that size can be), and no more than that is ever made. Plain values;
-// nothing throws.
+// size and a checksum; only frames of today's zstd format are taken. Applying is bounded by the size the
+// caller trusts: every frame must announce its size, each is checked against that size before anything
+// is allocated, a difference is applied as its records are read, and beside the source and the file it
+// makes it takes at most a fixed 24 MiB (a difference that needs more is refused). Plain values; nothing
+// throws.
 namespace updater {
 
 // Files larger than this are neither patched nor made from a patch: a patch needs both versions in

@@ -148,7 +148,13 @@ std::optional<CopyAddDiff> MakeCopyAddDiff(std::string_view source, std::string_
         const std::int64_t fresh = (scan - backward) - (lastScan + forward);
         diff.fresh.append(
             target.substr(static_cast<std::size_t>(lastScan + forward), static_cast<std::size_t>(fresh)));
-        diff.records.push_back({forward, fresh, (position - backward) - (lastPosition + forward)});
+        const std::int64_t seek = (position - backward) - (lastPosition + forward);
+        // A record that covers nothing only moves: its step joins the one before it, if there is one.
+        if (forward == 0 && fresh == 0 && !diff.records.empty()) {
+            diff.records.back().seek += seek;
+        } else {
+            diff.records.push_back({forward, fresh, seek});
+        }
 
         lastScan = scan - backward;
         lastPosition = position - backward;
@@ -158,48 +164,90 @@ std::optional<CopyAddDiff> MakeCopyAddDiff(std::string_view source, std::string_
     return diff;
 }
 
-std::optional<std::string> ApplyCopyAddDiff(std::string_view source, const CopyAddDiff& diff,
-                                            std::uint64_t targetSize, std::string* error) {
-    const auto fail = [error](const char* why) {
-        *error = why;
-        return std::nullopt;
+bool ApplyCopyAddDiff(std::string_view source, DiffParts& parts, std::string& target, std::string* error) {
+    const auto fail = [error](const std::string& why) {
+        if (error->empty()) *error = why;
+        return false;
     };
-    // Every record's bytes are checked against the size before anything is made.
-    std::uint64_t added = 0, fresh = 0;
-    for (const DiffRecord& r : diff.records) {
-        if (r.add < 0 || r.fresh < 0 || static_cast<std::uint64_t>(r.add) > targetSize ||
-            static_cast<std::uint64_t>(r.fresh) > targetSize)
-            return fail("the difference makes a file of another size");
-        added += static_cast<std::uint64_t>(r.add);
-        fresh += static_cast<std::uint64_t>(r.fresh);
-        if (added > targetSize || fresh > targetSize - added)
-            return fail("the difference makes a file of another size");
-    }
-    if (added + fresh != targetSize) return fail("the difference makes a file of another size");
-    if (diff.differences.size() != added || diff.fresh.size() != fresh)
-        return fail("the difference is cut or has more than it makes");
-
-    std::string target;
-    target.reserve(static_cast<std::size_t>(targetSize));
-    std::size_t differences = 0, extras = 0;
-    std::int64_t position = 0;
     const auto sourceSize = static_cast<std::int64_t>(source.size());
+    const auto targetSize = static_cast<std::int64_t>(target.size());
     constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
-    for (const DiffRecord& r : diff.records) {
-        if (position < 0 || position > sourceSize || r.add > sourceSize - position)
+    std::int64_t made = 0, position = 0;
+    bool first = true;
+    error->clear();
+    while (const std::optional<DiffRecord> r = parts.NextRecord(error)) {
+        // Each record is checked against what is left of the file before anything of it is made, and must
+        // make something: records are read off the patch as they come, and only that bounds their count.
+        if (r->add < 0 || r->fresh < 0 || r->add > targetSize - made || r->fresh > targetSize - made - r->add)
+            return fail("the difference makes a file of another size");
+        if (r->add == 0 && r->fresh == 0 && !first)
+            return fail("the difference holds a record that makes nothing");
+        first = false;
+        if (position < 0 || position > sourceSize || r->add > sourceSize - position)
             return fail("the difference reaches outside the file it was made from");
-        for (std::int64_t i = 0; i < r.add; ++i)
-            target.push_back(static_cast<char>(source[static_cast<std::size_t>(position + i)] +
-                                               diff.differences[differences++]));
-        target.append(diff.fresh, extras, static_cast<std::size_t>(r.fresh));
-        extras += static_cast<std::size_t>(r.fresh);
+        char* out = target.data() + made;
+        if (!parts.AddDifferences(source.data() + position, out, static_cast<std::size_t>(r->add), error) ||
+            !parts.TakeFresh(out + r->add, static_cast<std::size_t>(r->fresh), error))
+            return fail("the difference is cut");
+        made += r->add + r->fresh;
         // The step is any 64-bit value: computed without overflow, checked where the next record uses it.
-        const std::int64_t moved = position + r.add;
-        if ((r.seek > 0 && moved > kMost - r.seek) || (r.seek < 0 && moved < kLeast - r.seek))
+        const std::int64_t moved = position + r->add;
+        if ((r->seek > 0 && moved > kMost - r->seek) || (r->seek < 0 && moved < kLeast - r->seek))
             return fail("the difference reaches outside the file it was made from");
-        position = moved + r.seek;
+        position = moved + r->seek;
     }
+    if (!error->empty()) return false;
+    if (made != targetSize) return fail("the difference makes a file of another size");
+    if (!parts.Finished()) return fail("the difference has more than it makes");
+    return true;
+}
+
+namespace {
+
+// The parts of a difference held whole.
+class HeldParts : public DiffParts {
+public:
+    explicit HeldParts(const CopyAddDiff& diff) : diff_(diff) {}
+    std::optional<DiffRecord> NextRecord(std::string*) override {
+        if (record_ == diff_.records.size()) return std::nullopt;
+        return diff_.records[record_++];
+    }
+    bool AddDifferences(const char* from, char* to, std::size_t count, std::string* error) override {
+        if (count > diff_.differences.size() - added_) return Fail(error);
+        for (std::size_t i = 0; i < count; ++i)
+            to[i] = static_cast<char>(from[i] + diff_.differences[added_++]);
+        return true;
+    }
+    bool TakeFresh(char* to, std::size_t count, std::string* error) override {
+        if (count > diff_.fresh.size() - fresh_) return Fail(error);
+        std::memcpy(to, diff_.fresh.data() + fresh_, count);
+        fresh_ += count;
+        return true;
+    }
+    bool Finished() override { return added_ == diff_.differences.size() && fresh_ == diff_.fresh.size(); }
+
+private:
+    static bool Fail(std::string* error) {
+        *error = "the difference is cut";
+        return false;
+    }
+    const CopyAddDiff& diff_;
+    std::size_t record_ = 0, added_ = 0, fresh_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> ApplyCopyAddDiff(std::string_view source, const CopyAddDiff& diff,
+                                            std::uint64_t targetSize, std::string* error) {
+    // The held parts say how much they make: nothing is made larger than that.
+    if (targetSize != diff.differences.size() + diff.fresh.size()) {
+        *error = "the difference makes a file of another size";
+        return std::nullopt;
+    }
+    std::string target(static_cast<std::size_t>(targetSize), '\0');
+    HeldParts parts(diff);
+    if (!ApplyCopyAddDiff(source, parts, target, error)) return std::nullopt;
     return target;
 }
 

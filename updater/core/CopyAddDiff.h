@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,11 +32,32 @@ struct CopyAddDiff {
     std::string fresh;        // the new bytes, for all records in turn
 };
 
-// The difference that turns `source` into `target`; nothing when the source is empty or too large.
+// The difference that turns `source` into `target`; nothing when the source is empty or too large. Every
+// record but a first one that only moves to where the new file starts covers at least one byte.
 std::optional<CopyAddDiff> MakeCopyAddDiff(std::string_view source, std::string_view target);
 
-// The file `diff` makes of `source`; it must be exactly `targetSize` bytes. Nothing (and `error` set) for a
-// difference that is inconsistent, reaches outside the source or makes another size.
+// Where a difference's parts come from while it is applied, each read once from start to end; a patch
+// reads them off its compressed streams, so nothing is kept per record.
+class DiffParts {
+public:
+    virtual ~DiffParts() = default;
+    // The next record; nothing at the end of the records, or (with `error` set) when they are corrupt.
+    virtual std::optional<DiffRecord> NextRecord(std::string* error) = 0;
+    // Writes `count` bytes of `from` to `to`, each with the next difference added, in order; `to` may lie
+    // before the place the differences are read from. False (and `error` set) when fewer are left.
+    virtual bool AddDifferences(const char* from, char* to, std::size_t count, std::string* error) = 0;
+    // Moves the next `count` new bytes to `to`; false (and `error` set) when fewer are left.
+    virtual bool TakeFresh(char* to, std::size_t count, std::string* error) = 0;
+    // Whether every difference and new byte was taken: a difference holding more than it makes is refused.
+    virtual bool Finished() = 0;
+};
+
+// Makes in `target`, which is already as long as the file must be, the file `parts` make of `source`.
+// False (and `error` set) for a difference that is inconsistent, reaches outside the source, holds a record
+// past the first that covers nothing, or makes another size.
+bool ApplyCopyAddDiff(std::string_view source, DiffParts& parts, std::string& target, std::string* error);
+
+// The same for a difference held whole; it must make exactly `targetSize` bytes.
 std::optional<std::string> ApplyCopyAddDiff(std::string_view source, const CopyAddDiff& diff,
                                             std::uint64_t targetSize, std::string* error);
 
