@@ -31,6 +31,18 @@ std::string_view TrimSpaces(std::string_view text) { return TrimAny(text, " "); 
 
 std::string_view TrimBlanks(std::string_view text) { return TrimAny(text, " \t"); }
 
+std::vector<std::string> SplitAt(const std::string& text, const std::string& separator) {
+    if (separator.empty()) return {text};  // it would be found at every place without moving on
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (auto pos = text.find(separator); pos != std::string::npos; pos = text.find(separator, start)) {
+        pieces.push_back(text.substr(start, pos - start));
+        start = pos + separator.size();
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
 std::optional<std::int64_t> ParseInteger(std::string_view text, std::int64_t low, std::int64_t high) {
     // One sign at the most: from_chars takes a "-" but no "+", so a "+" is taken off first and must not be
     // followed by another sign.

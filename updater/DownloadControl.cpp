@@ -1,5 +1,6 @@
 #include "DownloadControl.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -27,9 +28,44 @@ constexpr qint64 kReplyBufferSize = 1024 * 1024;
 // How much is read out of the answer and written to the file at a time.
 constexpr qsizetype kChunkSize = 256 * 1024;
 
+// Starts of the file from scratch one fetch may make by itself: a server that cannot answer the second
+// either would be asked without end.
+constexpr int kMaxRestarts = 1;
+// How much older than the answer's Date a Last-Modified must be to tell this file from the next: a file
+// changed twice within the clock's step (a second, or two on FAT) keeps its Last-Modified.
+constexpr qint64 kStrongDateAge = 60;
+// The record's last line: whether its validator tells every version of the file apart.
+constexpr const char* kStrong = "strong";
+constexpr const char* kWeak = "weak";
+
 int& TransferTimeoutOverride() {
     static int milliseconds = 0;
     return milliseconds;
+}
+
+// An HTTP date in any of its three forms. Qt parses them only for the headers it knows: the text goes
+// through a request's Last-Modified, whatever header it came in.
+QDateTime HttpDate(const QByteArray& text) {
+    QNetworkRequest parser;
+    parser.setRawHeader("Last-Modified", text);
+    return parser.header(QNetworkRequest::LastModifiedHeader).toDateTime();
+}
+
+struct Validator {
+    QByteArray text;  // empty: none
+    bool strong = false;
+};
+
+// What the answer can be asked again with (If-Range). A weak ETag may not be sent there: Last-Modified
+// stands in, strong only when the file had stayed unchanged for a while when the answer was made.
+Validator ValidatorOf(const QNetworkReply& reply) {
+    const QByteArray etag = reply.rawHeader("ETag").trimmed();
+    if (!etag.isEmpty() && !etag.startsWith("W/")) return {etag, true};
+    const QByteArray modified = reply.rawHeader("Last-Modified").trimmed();
+    if (modified.isEmpty()) return {};
+    const QDateTime changed = HttpDate(modified);
+    const QDateTime date = HttpDate(reply.rawHeader("Date").trimmed());
+    return {modified, changed.isValid() && date.isValid() && changed.secsTo(date) >= kStrongDateAge};
 }
 
 }  // namespace
@@ -57,6 +93,7 @@ void DownloadControl::startDownload() {
     bar_->setRange(0, 100);
     bar_->setValue(0);
     redirects_ = 0;
+    restarts_ = 0;
     resumed_ = false;
     offset_ = 0;
     validator_.clear();
@@ -67,13 +104,16 @@ void DownloadControl::startDownload() {
         return;
     }
     if (resumable_) {
-        // What an earlier fetch of this address left: its bytes and the validator it was sent with.
+        // What an earlier fetch of this address left: its bytes and the validator it was sent with. A
+        // record without its strength (an earlier updater's, which may vouch for another file's bytes) or
+        // with a weak validator and nothing to check the result resumes nothing.
         QFile info(partialInfoPath());
         const QList<QByteArray> lines =
-            info.open(QIODevice::ReadOnly) ? info.readAll().split('\n') : QList<QByteArray>();
-        const qint64 size = QFileInfo(partialPath()).size();
-        if (lines.size() >= 2 && lines[0] == url_.toUtf8() && !lines[1].isEmpty() && size > 0) {
-            offset_ = size;
+            info.open(QIODevice::ReadOnly) ? info.read(64 * 1024).split('\n') : QList<QByteArray>();
+        const QFileInfo data(partialPath());
+        const bool trusted = lines.size() >= 3 && (lines[2] == kStrong || (lines[2] == kWeak && checked_));
+        if (trusted && lines[0] == url_.toUtf8() && !lines[1].isEmpty() && data.isFile() && data.size() > 0) {
+            offset_ = data.size();
             validator_ = lines[1];
         }
     }
@@ -85,11 +125,17 @@ QString DownloadControl::partialPath() const { return finalPath() + QLatin1Strin
 QString DownloadControl::partialInfoPath() const { return finalPath() + QLatin1String(kPartialInfoSuffix); }
 
 void DownloadControl::dropPartial() {
-    QFile::remove(partialPath());
+    // The record first: data without one is never resumed.
     QFile::remove(partialInfoPath());
+    QFile::remove(partialPath());
 }
 
 void DownloadControl::restartWhole(const QString& why) {
+    if (restarts_ >= kMaxRestarts) {
+        fail(kHttpError, QStringLiteral("%1 after the file was started over").arg(why));
+        return;
+    }
+    ++restarts_;
     qCInfo(lcUpdate).noquote() << "the rest of" << url_ << "cannot be asked for (" << why
                                << "): fetched whole";
     QNetworkReply* reply = reply_;
@@ -158,6 +204,11 @@ void DownloadControl::onMetaDataChanged() {
     }
     if (status < 200 || status >= 300 || file_) return;
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    if (status == 206 && offset_ == 0) {
+        // Part of a file nobody asked a part of: asking again would bring the same.
+        fail(kHttpError, QStringLiteral("HTTP 206 to a request for the whole file"));
+        return;
+    }
     if (status == 206) {
         // The rest of the partial download, and nothing else: "bytes <offset>-<last>/<size>".
         const QByteArray range = reply_->rawHeader("Content-Range").trimmed();
@@ -165,7 +216,7 @@ void DownloadControl::onMetaDataChanged() {
         const qsizetype slash = range.indexOf('/');
         bool sized = false;
         const qint64 size = slash > 0 ? range.mid(slash + 1).toLongLong(&sized) : 0;
-        if (offset_ == 0 || !range.startsWith(expected) || !sized || size <= offset_) {
+        if (!range.startsWith(expected) || !sized || size <= offset_) {
             restartWhole(QStringLiteral("Content-Range \"%1\"").arg(QString::fromLatin1(range)));
             return;
         }
@@ -198,28 +249,34 @@ bool DownloadControl::openOutput() {
         file_ = std::make_unique<QSaveFile>(finalPath());
         return file_->open(QIODevice::WriteOnly);
     }
-    if (offset_ == 0) {
-        // A new partial download: its address and validator first, so that a cut leaves what resumes it.
-        // A weak ETag cannot ask for a range; Last-Modified can.
-        QByteArray validator = reply_->rawHeader("ETag").trimmed();
-        if (validator.startsWith("W/")) validator.clear();
-        if (validator.isEmpty()) validator = reply_->rawHeader("Last-Modified").trimmed();
-        // Without one, nothing could tell the rest of this file from another's: it is not kept.
-        keepPartial_ = !validator.isEmpty();
-        QFile::remove(partialInfoPath());
-        if (keepPartial_) {
-            QSaveFile info(partialInfoPath());
-            if (!info.open(QIODevice::WriteOnly) || info.write(url_.toUtf8() + "\n" + validator + "\n") < 0 ||
-                !info.commit())
-                return false;
-        }
-    } else {
-        keepPartial_ = true;
-    }
+    if (offset_ == 0) return startPartial();
+    keepPartial_ = true;
     file_ = std::make_unique<QFile>(partialPath());
     // Unbuffered: what arrived is in the file at once, for the next attempt or run to go on from.
-    return file_->open(QIODevice::Unbuffered |
-                       (offset_ > 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate));
+    return file_->open(QIODevice::Unbuffered | QIODevice::Append);
+}
+
+bool DownloadControl::startPartial() {
+    // The old record goes before the old data is emptied: a cut in between leaves data no record vouches
+    // for, which is fetched again, never continued with another file's rest.
+    keepPartial_ = false;
+    if (!QFile::remove(partialInfoPath()) && QFileInfo::exists(partialInfoPath())) return false;
+    file_ = std::make_unique<QFile>(partialPath());
+    if (!file_->open(QIODevice::Unbuffered | QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file_->size() != 0)
+        return false;
+    // Without a validator nothing could tell the rest of this file from another's, and a weak one only
+    // with a check of the result: such a file is kept only until it is complete.
+    const Validator validator = ValidatorOf(*reply_);
+    if (validator.text.isEmpty() || !(validator.strong || checked_)) return true;
+    QSaveFile info(partialInfoPath());
+    keepPartial_ = info.open(QIODevice::WriteOnly) &&
+                   info.write(url_.toUtf8() + "\n" + validator.text + "\n" +
+                              (validator.strong ? kStrong : kWeak) + "\n") >= 0 &&
+                   info.commit();
+    if (!keepPartial_)
+        qCInfo(lcUpdate).noquote() << "cannot write" << partialInfoPath() << ":" << info.errorString();
+    return true;
 }
 
 void DownloadControl::onReadyRead() {
@@ -336,14 +393,13 @@ bool DownloadControl::commitOutput() {
         file_.reset();
         return true;
     }
-    // The partial download is complete: it takes the final name, and its info goes.
+    // The partial download is complete: its record goes, and it takes the final name.
     if (!file_->flush()) return false;
     file_->close();
     file_.reset();
-    QFile::remove(finalPath());
-    if (!QFile::rename(partialPath(), finalPath())) return false;
     QFile::remove(partialInfoPath());
-    return true;
+    QFile::remove(finalPath());
+    return QFile::rename(partialPath(), finalPath());
 }
 
 void DownloadControl::fail(qint32 code, const QString& reason) {

@@ -19,11 +19,19 @@ namespace updater {
 // name only once it has arrived completely and as announced. Redirections are followed only within the
 // server that was asked (NetworkRules.h); any other ends the fetch with kRedirected.
 //
-// A resumable fetch writes into "<name>.partial" beside the final name, with "<name>.partial-info" holding
-// the address and the server's validator (ETag, or else Last-Modified). What arrived stays there when the
-// fetch fails or is cancelled, and the next fetch of the same address asks only for the rest (Range,
-// If-Range): a 206 answer is appended, a 200 answer (the file changed, or the server ignores ranges) starts
-// it again.
+// A resumable fetch writes into "<name>.partial" beside the final name, with "<name>.partial-info" (its
+// record) holding the address, the server's validator (an ETag not marked weak, which If-Range may carry,
+// or else Last-Modified) and whether that is strong. What arrived stays there when the fetch fails or is
+// cancelled, and the next fetch of the same address asks only for the rest (Range, If-Range): a 206 answer is
+// appended, a 200 answer (the file changed, or the server ignores ranges) starts it again. The record never
+// vouches for bytes of another answer: a new file's record goes before its data is emptied and comes back
+// only once it is empty, and both go when either cannot be written. Only a strong validator (an ETag not
+// marked weak, or a Last-Modified at least a minute before the answer's Date) resumes, unless the result will
+// be checked.
+//
+// Within one startDownload the control starts the file over by itself at most once (an unsatisfiable or
+// mismatching range); a second reason to, and a 206 answer to a request that asked for no range, fail the
+// fetch with kHttpError.
 class DownloadControl : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString downloadUrl READ downloadUrl WRITE setDownloadUrl)
@@ -57,6 +65,9 @@ public:
     void setSizeLimit(qint64 bytes) { sizeLimit_ = bytes; }
     // The next fetches keep what arrived and resume (see above).
     void setResumable(bool resumable) { resumable_ = resumable; }
+    // Whether the next fetches' files are checked once they arrive (a manifest describes them): a partial
+    // download then resumes on a weak validator too.
+    void setResultWillBeChecked(bool checked) { checked_ = checked; }
     // After downloadCompleted: the file was put together from more than one answer.
     bool lastFetchResumed() const { return resumed_; }
     // Drops the partial download of the current address and folder, if any.
@@ -77,6 +88,7 @@ private:
     bool openOutput();
     bool commitOutput();
     void restartWhole(const QString& why);
+    bool startPartial();
     QString finalPath() const;
     QString partialPath() const;
     QString partialInfoPath() const;
@@ -99,15 +111,16 @@ private:
     qint64 total_ = -1;  // the announced size; -1 until read, 0 when unknown
     qint64 sizeLimit_ = -1;
     bool resumable_ = false;
+    bool checked_ = false;  // setResultWillBeChecked
     qint64 offset_ = 0;     // bytes of the partial download this answer continues
     QByteArray validator_;  // ETag or Last-Modified of the partial download
     bool resumed_ = false;
-    bool keepPartial_ = false;
-    bool encodingRefused_ = false;  // the answer comes in an encoding that was not asked for  // the partial
-                                    // download has a validator to resume it with
+    bool keepPartial_ = false;      // the partial download has a record to resume it with
+    bool encodingRefused_ = false;  // the answer comes in an encoding that was not asked for
     int progressStep_ = -1;         // the half percentage last reported
     bool started_ = false;
     int redirects_ = 0;  // redirections followed in this fetch
+    int restarts_ = 0;   // times this fetch started the file over by itself
 };
 
 }  // namespace updater

@@ -20,26 +20,15 @@ int FreshQueryNumber() {
     return QueryNumber(std::uniform_real_distribution<double>(0.0, 1.0)(generator));
 }
 
-std::vector<std::string> SplitAt(const std::string& text, const std::string& separator) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (auto pos = text.find(separator); pos != std::string::npos; pos = text.find(separator, start)) {
-        pieces.push_back(text.substr(start, pos - start));
-        start = pos + separator.size();
-    }
-    pieces.push_back(text.substr(start));
-    return pieces;
-}
-
 std::vector<std::string> SplitVersionList(std::string text) {
     for (char& c : text) {
         if (c == '\\') c = '/';
     }
-    return SplitAt(text, "\r\n");
+    return velquist::SplitAt(text, "\r\n");
 }
 
 bool LooksLikeVersion(const std::string& text) {
-    const auto parts = SplitAt(std::string(velquist::TrimSpaces(text)), ".");
+    const auto parts = velquist::SplitAt(std::string(velquist::TrimSpaces(text)), ".");
     if (parts.size() != 4) return false;
     for (const auto& part : parts) {
         const std::size_t digits = !part.empty() && part.front() == '-' ? 1 : 0;

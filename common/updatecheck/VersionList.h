@@ -11,9 +11,6 @@ int QueryNumber(double r);
 // A fresh query number from a generator seeded with the current time.
 int FreshQueryNumber();
 
-// The pieces of text between the separators; every piece counts, empty ones included.
-std::vector<std::string> SplitAt(const std::string& text, const std::string& separator);
-
 // The fetched version list: every "\" becomes "/", then the text is split at CR LF (a lone LF splits
 // nothing). Every piece counts, empty ones included.
 std::vector<std::string> SplitVersionList(std::string text);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "AsciiText.h"
-#include "VersionList.h"
 
 namespace updater {
 
@@ -32,7 +31,7 @@ std::optional<std::vector<std::uint32_t>> VersionNumbers(const std::string& text
     const std::string trimmed(velquist::TrimSpaces(text));
     if (trimmed.empty()) return std::nullopt;
     std::vector<std::uint32_t> numbers;
-    for (const std::string& part : SplitAt(trimmed, ".")) {
+    for (const std::string& part : velquist::SplitAt(trimmed, ".")) {
         const auto number = PartNumber(part);
         if (!number) return std::nullopt;
         numbers.push_back(*number);

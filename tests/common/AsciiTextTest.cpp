@@ -1,5 +1,5 @@
-// The shared text rules: ASCII letter case, trimming, whole-text integers. Names and keys are UTF-8, so
-// every byte above 0x7F must come through the case rules untouched.
+// The shared text rules: ASCII letter case, trimming, splitting, whole-text integers. Names and keys are
+// UTF-8, so every byte above 0x7F must come through the case rules untouched.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "AsciiText.h"
 
@@ -14,6 +15,7 @@ using velquist::AsciiLower;
 using velquist::AsciiLowered;
 using velquist::EqualsIgnoreAsciiCase;
 using velquist::ParseInteger;
+using velquist::SplitAt;
 using velquist::TrimBlanks;
 using velquist::TrimSpaces;
 
@@ -100,6 +102,29 @@ TEST(AsciiText, trimsSpacesOrBlanksAtBothEnds) {
         EXPECT_EQ(TrimSpaces(c.in), c.spaces) << c.why;
         EXPECT_EQ(TrimBlanks(c.in), c.blanks) << c.why;
     }
+}
+
+TEST(AsciiText, splitsAtEverySeparatorKeepingEmptyPieces) {
+    struct Case {
+        const char* why;
+        std::string text;
+        std::string separator;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"empty text is one empty piece", "", "/", {""}},
+        {"no separator", "Velquist.exe", "/", {"Velquist.exe"}},
+        {"one separator", "Skin/a.ini", "/", {"Skin", "a.ini"}},
+        {"separators side by side", "a//b", "/", {"a", "", "b"}},
+        {"separator at both ends", "/a/", "/", {"", "a", ""}},
+        {"separator alone", "/", "/", {"", ""}},
+        {"separator of two bytes", "9.9.9.9\r\nupdate\r\n", "\r\n", {"9.9.9.9", "update", ""}},
+        {"half a two-byte separator splits nothing", "a\rb\nc", "\r\n", {"a\rb\nc"}},
+        {"overlapping separators split from the left", "a...b", "..", {"a", ".b"}},
+        {"UTF-8 pieces", "设置/皮肤", "/", {"设置", "皮肤"}},
+        {"empty separator splits nothing", "a/b", "", {"a/b"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitAt(c.text, c.separator), c.pieces) << c.why;
 }
 
 TEST(AsciiText, parsesTheWholeTextAsAnIntegerInRange) {

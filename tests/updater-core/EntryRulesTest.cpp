@@ -108,6 +108,31 @@ TEST(CheckEntry, RefusesNamesWindowsCannotStore) {
     }
 }
 
+// The names the staging folder gives a partial download beside its file, which no entry may take.
+TEST(CheckEntry, RefusesTheNamesOfPartialDownloads) {
+    const struct {
+        const char* entry;
+        EntryCheck expected;
+        const char* why;
+    } cases[] = {
+        {"engine.dll.partial", EntryCheck::Unsafe, "a partial download's data"},
+        {"engine.dll.partial-info", EntryCheck::Unsafe, "a partial download's record"},
+        {"Skin/Skin.ini.partial", EntryCheck::Unsafe, "below a folder"},
+        {"engine.dll.PARTIAL", EntryCheck::Unsafe, "another letter case is the same file on Windows"},
+        {"engine.dll.Partial-Info", EntryCheck::Unsafe, "another letter case is the same file on Windows"},
+        {".partial", EntryCheck::Unsafe, "the suffix alone"},
+        {"data.partial/x.txt", EntryCheck::Unsafe, "a folder in the way of the download of \"data\""},
+        {"engine.partial.dll", EntryCheck::Ok, "the suffix inside the name"},
+        {"engine.dll.partials", EntryCheck::Ok, "a longer extension"},
+        {"engine.dll.partial-information", EntryCheck::Ok, "a longer extension"},
+        {"engine.dllpartial", EntryCheck::Ok, "no dot before it"},
+        {"partial/x.txt", EntryCheck::Ok, "a folder named partial"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckEntry(c.entry), c.expected) << '"' << c.entry << "\": " << c.why;
+    }
+}
+
 struct ListCase {
     const char* why;
     std::vector<std::string> lines;  // line 0 is the version
@@ -122,6 +147,15 @@ const ListCase kListCases[] = {
     {"empty lines are skipped", {"1.0.0.1", "", "a.txt", ""}, std::nullopt, false},
     {"a later refused name refuses the list", {"1.0.0.1", "update", "", "CON.txt"}, 3, false},
     {"the first refused entry is named", {"1.0.0.1", "a?b", "../x"}, 1, false},
+    {"a partial download's name beside its file",
+     {"1.0.0.1", "update", "engine.dll", "engine.dll.partial"},
+     3,
+     false},
+    {"a partial download's record before its file",
+     {"1.0.0.1", "engine.dll.partial-info", "engine.dll"},
+     1,
+     false},
+    {"a partial download's name without its file", {"1.0.0.1", "update", "Skin.ini.Partial"}, 2, false},
     {"ASCII letter case", {"1.0.0.1", "Readme.txt", "a.txt", "README.TXT"}, 3, true},
     {"a folder in another case", {"1.0.0.1", "Skin/a.ini", "skin/b.ini"}, 2, false},
     {"a file and a folder in another case", {"1.0.0.1", "data", "DATA/x.txt"}, 2, false},

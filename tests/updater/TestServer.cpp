@@ -96,8 +96,15 @@ void TestServer::OnReadable(QTcpSocket* socket) {
 
     QByteArray payload = answer.gzip ? Gzip(answer.body) : answer.body;
     QByteArray head = answer.head;
-    if (!answer.etag.isEmpty()) {
-        head += "\r\nETag: " + answer.etag;
+    QByteArray validators;
+    if (!answer.etag.isEmpty()) validators += "\r\nETag: " + answer.etag;
+    if (!answer.lastModified.isEmpty()) validators += "\r\nLast-Modified: " + answer.lastModified;
+    head += validators;
+    const QByteArray partialHead = "HTTP/1.1 206 Partial Content\r\nConnection: close" + validators;
+    if (answer.partialAlways) {
+        head = partialHead + "\r\nContent-Range: bytes 0-" + QByteArray::number(payload.size() - 1) + "/" +
+               QByteArray::number(payload.size());
+    } else if (!validators.isEmpty()) {
         QByteArray range, ifRange;
         for (const QByteArray& line : heads_.last().split('\n')) {
             const QByteArray name = line.left(line.indexOf(':')).trimmed().toLower();
@@ -109,10 +116,10 @@ void TestServer::OnReadable(QTcpSocket* socket) {
         const qint64 from = range.startsWith("bytes=") && range.endsWith("-")
                                 ? range.mid(6, range.size() - 7).toLongLong(&number)
                                 : 0;
-        if (number && !answer.ignoresRange && from < payload.size() &&
-            (ifRange.isEmpty() || ifRange == answer.etag)) {
-            head = "HTTP/1.1 206 Partial Content\r\nConnection: close\r\nETag: " + answer.etag +
-                   "\r\nContent-Range: bytes " + QByteArray::number(from) + "-" +
+        const bool sameFile = ifRange.isEmpty() || (!answer.etag.isEmpty() && ifRange == answer.etag) ||
+                              (!answer.lastModified.isEmpty() && ifRange == answer.lastModified);
+        if (number && !answer.ignoresRange && from < payload.size() && sameFile) {
+            head = partialHead + "\r\nContent-Range: bytes " + QByteArray::number(from) + "-" +
                    QByteArray::number(payload.size() - 1) + "/" + QByteArray::number(payload.size());
             payload = payload.mid(from);
         }

@@ -15,7 +15,8 @@ class QTcpSocket;
 
 // A small HTTP server on 127.0.0.1 with canned answers per path (the query is ignored), in the ways real
 // servers and broken networks answer: chunked, gzip, cut at a byte, a Content-Length that lies either way,
-// stalled, redirected, ranges, and over TLS. It lives as long as its owner and listens on a free port.
+// stalled, redirected, ranges (right or wrong), and over TLS. It lives as long as its owner and listens on a
+// free port.
 class TestServer : public QObject {
     Q_OBJECT
 
@@ -33,8 +34,12 @@ public:
         qint64 announcedLength = -1;  // the Content-Length to claim instead of the true one
         QByteArray etag;  // when set: sent as ETag, and "Range: bytes=N-" is answered with 206 while the
                           // request's If-Range is absent or this tag (as real servers answer ranges)
+        QByteArray lastModified;    // when set: sent as Last-Modified, and ranges are answered as for etag
+                                    // while If-Range is absent, this date or etag
         bool ignoresRange = false;  // sends the ETag but answers every request whole (200)
         int cutTimes = -1;  // cutAt holds for this many requests, then the answer comes whole (-1: always)
+        bool partialAlways = false;  // answers every request, with a Range or without, with 206 and the
+                                     // whole body as "bytes 0-<last>/<size>" (a broken cache)
     };
 
     explicit TestServer(QObject* parent = nullptr);

@@ -48,6 +48,14 @@ enum class Outcome {
 
 using Answers = QList<QPair<QString, TestServer::Answer>>;
 
+// What a killed or thwarted run left of a partial download of an older file before the newer one is fetched.
+enum class LeftBehind {
+    EarlierUpdatersRecord,  // the old file's start under a record naming the new file's ETag, as an updater
+                            // that wrote the record before emptying the data left it when cut in between
+    DataWithoutRecord,   // the old file's start alone: cut after the record went, before the data was emptied
+    DataNotEmptiedOnce,  // the old file's start, which could not be emptied (a scanner holding it) once
+};
+
 TestServer::Answer With(TestServer::Answer answer, void (*change)(TestServer::Answer&)) {
     change(answer);
     return answer;
@@ -57,6 +65,7 @@ TestServer::Answer With(TestServer::Answer answer, void (*change)(TestServer::An
 
 Q_DECLARE_METATYPE(TestServer::Answer)
 Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(LeftBehind)
 
 class UpdaterServerTest : public wizardtest::WizardFixture {
     Q_OBJECT
@@ -74,6 +83,12 @@ private slots:
     void frameMarginsCountOnlyWhenPlausible_data();
     void frameMarginsCountOnlyWhenPlausible();
     void interruptedDownloadIsClearedAtStart();
+    void partialAnswerToEveryRequestFailsAtOnce_data();
+    void partialAnswerToEveryRequestFailsAtOnce();
+    void resumesOnlyOnAValidatorItCanTrust_data();
+    void resumesOnlyOnAValidatorItCanTrust();
+    void resumeNeverSplicesTwoFiles_data();
+    void resumeNeverSplicesTwoFiles();
     void httpsNeverIgnoresCertificateErrors_data();
     void httpsNeverIgnoresCertificateErrors();
 #ifndef Q_OS_WIN
@@ -87,6 +102,9 @@ private:
     // Runs the check against the list served and, when an update is offered, the download; returns what
     // the user is left with.
     Outcome RunUpdate();
+    // One fetch by the download control on its own: 0 when it completed, else its failure code (-1: neither
+    // within the time allowed).
+    int FetchOnce(updater::DownloadControl& download);
     // Makes a certificate with openssl: self-signed, or signed by the authority made first.
     QString MakeCertificate(const QString& name, const QString& host, bool byAuthority);
 
@@ -364,6 +382,168 @@ void UpdaterServerTest::interruptedDownloadIsClearedAtStart() {
     expected.remove(QStringLiteral(".update-staging/files"));
     expected.remove(QStringLiteral(".update-staging/files/update.Xk3fQ2"));
     QCOMPARE(Tree(Folder()), expected);
+}
+
+int UpdaterServerTest::FetchOnce(updater::DownloadControl& download) {
+    QSignalSpy failed(&download, &updater::DownloadControl::downloadFailed);
+    QSignalSpy completed(&download, &updater::DownloadControl::downloadCompleted);
+    download.startDownload();
+    if (!QTest::qWaitFor([&] { return failed.size() + completed.size() > 0; }, 10000)) return -1;
+    // The ended answer goes, as it does in the wizard's event loop before anything is fetched again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return failed.isEmpty() ? 0 : failed.first().first().toInt();
+}
+
+void UpdaterServerTest::partialAnswerToEveryRequestFailsAtOnce_data() {
+    QTest::addColumn<bool>("resumable");
+    QTest::addColumn<bool>("partial");  // a partial download of the file is there to resume
+    QTest::newRow("plain fetch") << false << false;
+    QTest::newRow("resumable fetch") << true << false;
+    QTest::newRow("resumable fetch with a partial download") << true << true;
+}
+
+void UpdaterServerTest::partialAnswerToEveryRequestFailsAtOnce() {
+    QFETCH(bool, resumable);
+    QFETCH(bool, partial);
+    const QString path = kFiles + "file.bin";
+    QTemporaryDir folder;
+    updater::DownloadControl download;
+    download.setDownloadUrl(server_->Base() + path);
+    download.setDownloadFolder(folder.path());
+    download.setResumable(resumable);
+    TestServer::Answer answer = TestServer::Ok("0123456789");
+    answer.etag = "\"v1\"";
+    if (partial) {
+        // Cancelled after four bytes, as when the wizard is closed.
+        TestServer::Answer slow = answer;
+        slow.pauseAfter = 4;
+        slow.pauseMs = 60000;
+        server_->Set(path, slow);
+        download.startDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(folder.filePath("file.bin.partial")).size(), 4, 10000);
+        download.cancelDownload();
+    }
+    answer.partialAlways = true;
+    server_->Set(path, answer);
+    const qsizetype before = server_->Requests().size();
+    QCOMPARE(FetchOnce(download), int(updater::DownloadControl::kHttpError));
+    const qsizetype asked = server_->Requests().size() - before;
+    QVERIFY2(asked <= 3, qPrintable(QStringLiteral("%1 requests").arg(asked)));
+    if (partial) QVERIFY(server_->RequestHeads().value(before).toLower().contains("\r\nrange: bytes=4-"));
+    QVERIFY(!QFileInfo::exists(folder.filePath("file.bin")));
+}
+
+void UpdaterServerTest::resumesOnlyOnAValidatorItCanTrust_data() {
+    QTest::addColumn<QByteArray>("etag");
+    QTest::addColumn<QByteArray>("lastModified");
+    QTest::addColumn<QByteArray>("date");    // of the answer
+    QTest::addColumn<bool>("checkedFirst");  // setResultWillBeChecked for the fetch that is cut
+    QTest::addColumn<bool>("checkedAgain");  // and for the next
+    QTest::addColumn<bool>("resumes");
+    const QByteArray date = "Tue, 15 Nov 1994 08:12:31 GMT";
+    const QByteArray none;
+    const QByteArray weak = "W/\"v1\"";
+    const auto row = [](const char* name, const QByteArray& etag, const QByteArray& lastModified,
+                        const QByteArray& date, bool checkedFirst, bool checkedAgain, bool resumes) {
+        QTest::newRow(name) << etag << lastModified << date << checkedFirst << checkedAgain << resumes;
+    };
+    row("strong ETag resumes", "\"v1\"", none, date, false, false, true);
+    row("weak ETag does not", weak, none, date, false, false, false);
+    row("weak ETag alone does not even when checked: If-Range may not carry it", weak, none, date, true, true,
+        false);
+    row("Last-Modified of the answer's second does not", none, date, date, false, false, false);
+    row("Last-Modified 59 s before the answer does not", none, "Tue, 15 Nov 1994 08:11:32 GMT", date, false,
+        false, false);
+    row("Last-Modified a minute before the answer resumes", none, "Tue, 15 Nov 1994 08:11:31 GMT", date,
+        false, false, true);
+    row("Last-Modified two minutes before the answer resumes", none, "Tue, 15 Nov 1994 08:10:31 GMT", date,
+        false, false, true);
+    row("Last-Modified without a Date does not", none, "Tue, 15 Nov 1994 08:10:31 GMT", none, false, false,
+        false);
+    row("Last-Modified of the answer's second resumes when checked", none, date, date, true, true, true);
+    row("weak ETag and a recent Last-Modified resume when checked", weak, date, date, true, true, true);
+    row("a weak validator kept for a check does not resume once nothing checks", none, date, date, true,
+        false, false);
+    row("a weak validator is not kept for a check that comes later", none, date, date, false, true, false);
+}
+
+void UpdaterServerTest::resumesOnlyOnAValidatorItCanTrust() {
+    QFETCH(QByteArray, etag);
+    QFETCH(QByteArray, lastModified);
+    QFETCH(QByteArray, date);
+    QFETCH(bool, checkedFirst);
+    QFETCH(bool, checkedAgain);
+    QFETCH(bool, resumes);
+    const QString path = kFiles + "file.bin";
+    TestServer::Answer answer = TestServer::Ok("0123456789");
+    answer.etag = etag;
+    answer.lastModified = lastModified;
+    if (!date.isEmpty()) answer.head += "\r\nDate: " + date;
+    answer.cutAt = 4;  // the first answer only
+    answer.cutTimes = 1;
+    server_->Set(path, answer);
+    QTemporaryDir folder;
+    updater::DownloadControl download;
+    download.setDownloadUrl(server_->Base() + path);
+    download.setDownloadFolder(folder.path());
+    download.setResumable(true);
+    download.setResultWillBeChecked(checkedFirst);
+    QCOMPARE(FetchOnce(download), int(updater::DownloadControl::kUnexplained));
+    download.setResultWillBeChecked(checkedAgain);
+    QCOMPARE(FetchOnce(download), 0);
+    QCOMPARE(Read(folder.filePath("file.bin")), QByteArray("0123456789"));
+    QCOMPARE(download.lastFetchResumed(), resumes);
+    QCOMPARE(server_->RequestHeads().last().toLower().contains("\r\nrange: bytes=4-"), resumes);
+}
+
+void UpdaterServerTest::resumeNeverSplicesTwoFiles_data() {
+    QTest::addColumn<LeftBehind>("left");
+    QTest::newRow("an earlier updater's record over the old file's start")
+        << LeftBehind::EarlierUpdatersRecord;
+    QTest::newRow("the old file's start without a record") << LeftBehind::DataWithoutRecord;
+    QTest::newRow("the old file's start, which could not be emptied once") << LeftBehind::DataNotEmptiedOnce;
+}
+
+void UpdaterServerTest::resumeNeverSplicesTwoFiles() {
+    QFETCH(LeftBehind, left);
+    const QString path = kFiles + "file.bin";
+    QTemporaryDir folder;
+    const QString partial = folder.filePath("file.bin.partial");
+    updater::DownloadControl download;
+    download.setDownloadUrl(server_->Base() + path);
+    download.setDownloadFolder(folder.path());
+    download.setResumable(true);
+    TestServer::Answer oldFile = TestServer::Ok("OLDOLDOLDO");
+    oldFile.etag = "\"old\"";
+    oldFile.cutAt = 6;
+    TestServer::Answer newFile = TestServer::Ok("NEWNEW6789");
+    newFile.etag = "\"new\"";
+    switch (left) {
+        case LeftBehind::EarlierUpdatersRecord:
+            QVERIFY(wizardtest::Write(partial, "OLDOLD"));
+            QVERIFY(wizardtest::Write(partial + "-info", (download.downloadUrl() + "\n\"new\"\n").toUtf8()));
+            server_->Set(path, newFile);
+            break;
+        case LeftBehind::DataWithoutRecord:
+            QVERIFY(wizardtest::Write(partial, "OLDOLD"));
+            server_->Set(path, newFile);
+            break;
+        case LeftBehind::DataNotEmptiedOnce:
+            // The old file's start and its own record, from a cut fetch; then its data cannot be written
+            // (a folder in its place) while the new file comes.
+            server_->Set(path, oldFile);
+            QCOMPARE(FetchOnce(download), int(updater::DownloadControl::kUnexplained));
+            QCOMPARE(Read(partial), QByteArray("OLDOLD"));
+            QVERIFY(QFile::remove(partial));
+            QVERIFY(wizardtest::Write(partial + "/held", "x"));
+            server_->Set(path, newFile);
+            QCOMPARE(FetchOnce(download), int(updater::DownloadControl::kSaveError));
+            QVERIFY(QDir(partial).removeRecursively());
+            QVERIFY(wizardtest::Write(partial, "OLDOLD"));
+            break;
+    }
+    QCOMPARE(FetchOnce(download), 0);
+    QCOMPARE(Read(folder.filePath("file.bin")), QByteArray("NEWNEW6789"));
 }
 
 QString UpdaterServerTest::MakeCertificate(const QString& name, const QString& host, bool byAuthority) {

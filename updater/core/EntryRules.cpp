@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "AsciiText.h"
-#include "VersionList.h"
 
 namespace updater {
 
@@ -34,6 +33,16 @@ bool IsDeviceName(std::string_view name) {
     // Superscript one, two and three (U+00B9, U+00B2, U+00B3) count as digits there.
     return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
            number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+bool EndsWith(const std::string& text, std::string_view end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The names the staging folder gives a partial download beside its file.
+bool IsPartialDownloadName(const std::string& name) {
+    const std::string folded = velquist::AsciiLowered(name);
+    return EndsWith(folded, kPartialSuffix) || EndsWith(folded, kPartialInfoSuffix);
 }
 
 struct CaseRange {
@@ -98,7 +107,7 @@ bool StaysInProgramFolder(const std::string& entry) {
         // A drive letter or stream (":"), the other separator, or a line break in the journal.
         if (c < 0x20 || c == 0x7F || c == ':' || c == '\\') return false;
     }
-    const auto parts = SplitAt(entry, "/");
+    const auto parts = velquist::SplitAt(entry, "/");
     for (const auto& part : parts) {
         if (part == "..") return false;
     }
@@ -117,18 +126,19 @@ EntryCheck CheckEntry(const std::string& entry) {
     for (unsigned char c : entry) {
         if (IsRefusedCharacter(c)) return EntryCheck::Unsafe;
     }
-    for (const auto& part : SplitAt(entry, "/")) {
+    for (const auto& part : velquist::SplitAt(entry, "/")) {
         if (part.empty() || part == ".") continue;
         // Windows drops a name's trailing dots and spaces: such a file would land under another name.
         if (part.back() == '.' || part.back() == ' ') return EntryCheck::Unsafe;
         if (IsDeviceName(part)) return EntryCheck::Unsafe;
+        if (IsPartialDownloadName(part)) return EntryCheck::Unsafe;
     }
     return EntryCheck::Ok;
 }
 
 std::string NormalEntry(const std::string& entry) {
     std::string normal;
-    for (const auto& part : SplitAt(entry, "/")) {
+    for (const auto& part : velquist::SplitAt(entry, "/")) {
         if (part.empty() || part == ".") continue;
         if (!normal.empty()) normal += '/';
         normal += part;

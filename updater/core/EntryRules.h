@@ -19,8 +19,8 @@ inline constexpr const char* kPartialInfoSuffix = ".partial-info";
 enum class EntryCheck {
     Ok,
     Empty,   // an empty line of the list (a final CR LF): nothing to fetch
-    Unsafe,  // would land outside the program folder or inside the staging folder, names no file, or
-             // names one that Windows cannot store
+    Unsafe,  // would land outside the program folder or inside the staging folder, names no file, names
+             // one that Windows cannot store, or takes a name of a partial download's files
 };
 
 // Text-only check of a list entry, name by name: absolute paths, drive letters, "..", a missing file name
@@ -29,6 +29,12 @@ enum class EntryCheck {
 // ends in a dot or a space, holds a control character or one of < > : " | ? * \, or is a device name
 // (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9 and COM/LPT with a superscript 1, 2 or 3), with or without
 // an extension ("con.txt", "Aux.tar.gz").
+// A file or folder name ending in ".partial" or ".partial-info" (any letter case, as Windows compares) is
+// refused too, whether or not "X" itself is listed: the staging folder keeps a partial download of "X" under
+// those names beside "X", so such an entry and the download of "X" would share one file (which breaks every
+// commit), and a folder of that name would stand in the way of the download. Refusing it only beside a
+// listed "X" would need to know every name the staging folder may still hold from an earlier run; this rule
+// needs nothing but the name, and no program folder needs such names.
 EntryCheck CheckEntry(const std::string& entry);
 
 // The part of CheckEntry that keeps an entry inside the program folder and out of the staging folder,
