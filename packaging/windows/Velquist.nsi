@@ -12,7 +12,7 @@
 ;   VQ_CODESIGN      what signs the uninstaller when the build signs (empty otherwise)
 ;   VQ_STANDIN       set for a test build whose page area is the stand-in
 ; Silent: /S (and /D=<folder> for another folder); the uninstaller takes /S too and then keeps the
-; per-user settings.
+; settings.
 Unicode true
 Target amd64-unicode
 ManifestDPIAware true
@@ -350,15 +350,43 @@ FunctionEnd
     ${EndIf}
 !macroend
 
-; The per-user settings: the copy of config.ini the client keeps where the program folder refused it, and
-; the pages' stored data (cookies, logins) of a build with the web engine.
+; The member's settings: config.ini wherever the client keeps it (in the program folder, which a per-user
+; install lets it write, or the per-user copy where the program folder refused it), and the pages' stored
+; data (cookies, logins) of a build with the web engine. Unasked (/S), they stay.
 Function un.AskAboutSettings
     StrCpy $RemoveSettings 0
-    ${If} ${FileExists} "$LOCALAPPDATA\Velquist\config.ini"
+    ${If} ${FileExists} "$INSTDIR\config.ini"
+    ${OrIf} ${FileExists} "$LOCALAPPDATA\Velquist\config.ini"
     ${OrIf} ${FileExists} "$APPDATA\${VQ_DATA_FOLDER}\WebEngine\*.*"
         MessageBox MB_YESNO|MB_ICONQUESTION "$(RemoveSettings)" /SD IDNO IDNO +2
         StrCpy $RemoveSettings 1
     ${EndIf}
+FunctionEnd
+
+; Removes everything in the install folder but config.ini and the install record: what updates added to a
+; folder of the setup's own goes as it would with the folder.
+Function un.EmptyFolderButSettings
+    Push $0
+    Push $1
+    ClearErrors
+    FindFirst $0 $1 "$INSTDIR\*"
+    ${DoUntil} ${Errors}
+        ${If} $1 != "."
+        ${AndIf} $1 != ".."
+        ${AndIf} $1 != "config.ini"
+        ${AndIf} $1 != "${VQ_INSTALL_RECORD}"
+            ${If} ${FileExists} "$INSTDIR\$1\*.*"
+                RMDir /r "$INSTDIR\$1"
+            ${Else}
+                Delete "$INSTDIR\$1"
+            ${EndIf}
+        ${EndIf}
+        ClearErrors
+        FindNext $0 $1
+    ${Loop}
+    FindClose $0
+    Pop $1
+    Pop $0
 FunctionEnd
 
 Section Uninstall
@@ -380,13 +408,21 @@ Section Uninstall
     !insertmacro VQ_RECORD_PATH "un."
     ReadINIStr $OwnsFolder $R9 "Velquist" "CreatedFolder"
     !include "${VQ_UNFILES}"
-    ; The program folder's config.ini is the program's settings in a per-user install: it goes with it.
-    Delete "$INSTDIR\config.ini"
     RMDir /r "$INSTDIR\.update-staging"
     Delete "$INSTDIR\${VQ_UNINSTALLER}"
-    Delete "$INSTDIR\${VQ_INSTALL_RECORD}"
-    ${If} $OwnsFolder == 1
-        RMDir /r "$INSTDIR"
+    ${If} $RemoveSettings == 1
+        Delete "$INSTDIR\config.ini"
+    ${EndIf}
+    ${If} ${FileExists} "$INSTDIR\config.ini"
+    ${AndIf} $OwnsFolder == 1
+        ; The kept settings hold the folder; its record stays with them, so that the next install into it
+        ; takes the folder as the setup's again and its uninstall may remove it whole.
+        Call un.EmptyFolderButSettings
+    ${Else}
+        Delete "$INSTDIR\${VQ_INSTALL_RECORD}"
+        ${If} $OwnsFolder == 1
+            RMDir /r "$INSTDIR"
+        ${EndIf}
     ${EndIf}
     ${DirState} "$INSTDIR" $0
     ${If} $0 == 1

@@ -4,6 +4,7 @@
 #   source tests/lib/xsession.sh; xsession_start [--tray]; ...; (clean-up runs on exit)
 
 xsession_pids=()
+xsession_tray=""
 xsession_tmp=""
 # The scripts' Python helpers import each other: no compiled copies of them in the source tree.
 export PYTHONDONTWRITEBYTECODE=1
@@ -41,11 +42,8 @@ xsession_require() {
     fi
 }
 
-# True when a window manager has taken the screen: it names its check window on the root window.
-xsession_wm_owned() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
-
-# True when the display's tray selection (_NET_SYSTEM_TRAY_S0) has an owner: a tray host serves the screen.
-xsession_tray_owned() {
+# True when the display's selection $1 has an owner.
+xsession_selection_owned() {
     python3 -c '
 import ctypes, ctypes.util, sys
 x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
@@ -55,9 +53,18 @@ x.XInternAtom.restype = ctypes.c_ulong
 x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x.XGetSelectionOwner.restype = ctypes.c_ulong
 display = x.XOpenDisplay(None)
-sys.exit(0 if display and x.XGetSelectionOwner(display, x.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0)) else 1)
-' 2>/dev/null
+sys.exit(0 if display and x.XGetSelectionOwner(display, x.XInternAtom(display, sys.argv[1].encode(), 0)) else 1)
+' "$1" 2>/dev/null
 }
+
+# True when a window manager has taken the screen: it owns the screen's WM_S0 selection and names its check
+# window on the root window. From then on it handles every window mapped.
+xsession_wm_owned() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && xsession_selection_owned WM_S0
+}
+
+# True when the display's tray selection (_NET_SYSTEM_TRAY_S0) has an owner: a tray host serves the screen.
+xsession_tray_owned() { xsession_selection_owned _NET_SYSTEM_TRAY_S0; }
 
 # True when the window manager's work area leaves out a strip at the bottom of the screen (the tray host's):
 # the programs, Wine's among them, place their windows by it.
@@ -104,28 +111,54 @@ xsession_start() {
     openbox >"$xsession_tmp/openbox.log" 2>&1 &
     local wm=$!
     xsession_track "$wm"
-    local tray=""
-    if [ "${1:-}" = "--tray" ]; then
-        trayer --edge bottom --align right --widthtype percent --width 100 --height 24 --SetDockType true --SetPartialStrut true --transparent false >"$xsession_tmp/trayer.log" 2>&1 &
-        tray=$!
-        xsession_track "$tray"
-    fi
     # A loaded machine may take its time: the limits are generous.
     xsession_wait_for 60 "$wm" xsession_wm_owned || {
         cat "$xsession_tmp/openbox.log" >&2
         kill -0 "$wm" 2>/dev/null && fail "openbox did not take the screen within 60 seconds"
         fail "openbox ended without taking the screen"
     }
-    [ -z "$tray" ] && return 0
-    xsession_wait_for 60 "$tray" xsession_tray_owned || {
-        cat "$xsession_tmp/trayer.log" >&2
-        kill -0 "$tray" 2>/dev/null && fail "trayer did not take the tray (_NET_SYSTEM_TRAY_S0) within 60 seconds"
-        fail "trayer ended without taking the tray"
-    }
-    # The strip is the window manager's to take out of the work area, a moment after the tray is taken; a
-    # program started before would place itself over the tray host.
-    xsession_wait_for 30 "$tray" xsession_workarea_set ||
-        fail "openbox's work area ($(xprop -root _NET_WORKAREA 2>&1)) does not leave out the tray host's strip"
+    [ "${1:-}" = "--tray" ] || return 0
+    # The tray host starts once the window manager handles its window, which then takes the host's strip
+    # out of the work area; the programs, Wine's among them, place their windows by it. A strip that does
+    # not appear gets one more tray host.
+    local attempt
+    for attempt in 1 2; do
+        xsession_start_tray
+        xsession_wait_for 60 "$xsession_tray" xsession_tray_owned || {
+            cat "$xsession_tmp/trayer.log" >&2
+            kill -0 "$xsession_tray" 2>/dev/null &&
+                fail "trayer did not take the tray (_NET_SYSTEM_TRAY_S0) within 60 seconds"
+            fail "trayer ended without taking the tray"
+        }
+        xsession_wait_for 30 "$xsession_tray" xsession_workarea_set && return 0
+        ((attempt == 1)) && xsession_stop_tray
+    done
+    cat "$xsession_tmp/openbox.log" "$xsession_tmp/trayer.log" >&2
+    fail "openbox's work area ($(xprop -root _NET_WORKAREA 2>&1)) does not leave out the tray host's strip," \
+        "also with a second tray host"
+}
+
+# Starts a tray host along the bottom of the screen; its process is xsession_tray.
+xsession_start_tray() {
+    trayer --edge bottom --align right --widthtype percent --width 100 --height 24 --SetDockType true \
+        --SetPartialStrut true --transparent false >>"$xsession_tmp/trayer.log" 2>&1 &
+    xsession_tray=$!
+    xsession_track "$xsession_tray"
+}
+
+# Ends the tray host and waits until the tray is free for the next one.
+xsession_stop_tray() {
+    echo "   the tray host's strip did not appear in the work area: the tray host starts again" >&2
+    kill "$xsession_tray" 2>/dev/null
+    wait "$xsession_tray" 2>/dev/null
+    local pid kept=()
+    for pid in "${xsession_pids[@]}"; do [ "$pid" = "$xsession_tray" ] || kept+=("$pid"); done
+    xsession_pids=("${kept[@]}")
+    local deadline=$((SECONDS + 60))
+    while xsession_tray_owned; do
+        ((SECONDS < deadline)) || fail "the tray stayed taken after its host ended"
+        sleep 0.2
+    done
 }
 
 # Waits up to $2 seconds (default 30) for a visible window whose name matches $1; prints its id.

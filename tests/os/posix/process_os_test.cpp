@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "ProcessLookup.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "support.h"
 
@@ -76,6 +77,36 @@ TEST(ProcessLinux, ProcessWeMayNotSignalGivesAnEmptyHandle) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Only the member's own clients are ended: the same program in the same folder run by another user is
+// not counted, though root may end it.
+TEST(ProcessLinux, FolderLookupLeavesOutAnotherUsersCopy) {
+    if (::geteuid() != 0) GTEST_FAIL() << "run as root to start a process of another user";
+    TempFolder temp;
+    const fs::path folder = temp.path() / "program";
+    const fs::path program = folder / Tagged("Velquist");
+    CopyHelper(program);
+    for (const fs::path& reached : {temp.path(), folder})
+        fs::permissions(reached, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    auto theirs = ChildProcess::Start(program, {"as-user", "65534"});
+    ASSERT_TRUE(theirs);
+    ASSERT_EQ(theirs->ReadLine(), "ready");
+    auto mine = ChildProcess::Start(program);
+    ASSERT_TRUE(mine);
+    ASSERT_EQ(mine->ReadLine(), "ready");
+
+    platform::ProcessHandle other = platform::ProcessHandle::OpenForTerminate(theirs->pid());
+    ASSERT_TRUE(other.valid());
+    EXPECT_TRUE(platform::SamePath(other.ImagePath(), platform::CanonicalPath(Str(program))));
+    EXPECT_FALSE(other.IsCurrentUsersOwn());
+
+    std::optional<std::vector<platform::ProcessHandle>> found =
+        velquist::FindProgramInFolder(Str(folder), Str(program.filename()));
+    ASSERT_TRUE(found.has_value());
+    std::vector<std::uint32_t> pids;
+    for (const platform::ProcessHandle& h : *found) pids.push_back(h.pid());
+    EXPECT_EQ(pids, std::vector<std::uint32_t>{mine->pid()});
 }
 
 TEST(ProcessLinux, SnapshotIsInAscendingProcessIdOrder) {

@@ -8,16 +8,20 @@
 #   4. a silent install over it, with its client and a client of another folder running, ends only its own
 #      client, brings the setup's files back and keeps config.ini;
 #   5. a silent uninstall, its client running, removes the files, shortcuts, autostart value and uninstall
-#      entry of this install and keeps another install's autostart value and the per-user settings;
-#   6. an install through the setup's pages, then an uninstall through its pages whose question removes the
-#      per-user settings and which keeps another install's shortcuts: the prefix is as before;
-#   7. in a folder the user chose that holds a file of theirs, the uninstaller removes its own files alone;
-#   8. two installs in two folders, one of them a folder the user made empty for it and put a file into
+#      entry of this install and keeps another install's autostart value and the settings: config.ini in
+#      the program folder, which stays with it alone, and the per-user copy;
+#   6. a silent install over the kept folder, then an uninstall through its pages whose question, asked
+#      though config.ini in the program folder is the only settings, is answered No: config.ini stays;
+#   7. an install through the setup's pages, then an uninstall through its pages whose question removes the
+#      settings (config.ini and the per-user copy) and which keeps another install's shortcuts: the prefix
+#      is as before;
+#   8. in a folder the user chose that holds a file of theirs, the uninstaller removes its own files alone;
+#   9. two installs in two folders, one of them a folder the user made empty for it and put a file into
 #      later: its uninstall keeps that folder and file and the other install's uninstall entry, and the
 #      other, installed over since, still removes its own folder whole;
-#   9. a program folder whose full path is over 300 characters: installed, its client started, config.ini,
+#  10. a program folder whose full path is over 300 characters: installed, its client started, config.ini,
 #      the autostart value and shortcuts that name it by a form Windows can start, updated unelevated, and
-#      uninstalled without a trace.
+#      uninstalled silently without a trace but its settings.
 # Screenshots (the installed client, the setup's finish page, the uninstaller's question) and logs go to
 # OUT_DIR.
 #   setup_wine.sh SETUP FILE_LIST PROGRAM_DIR CHANNEL_DIR OUT_DIR PORTAL_BASE
@@ -247,6 +251,53 @@ check_unelevated() {
     grep -aq 'level="asInvoker"' "$1" || fail "$(basename "$1") does not run unelevated (no asInvoker manifest)"
 }
 
+# The uninstaller runs from a copy in the temporary folder and returns at once; the copy ends when done.
+uninstaller_running() { pgrep -f '\\~nsu[^\\]*\.tmp\\Un[^\\]*\.exe' >/dev/null; }
+
+# Starts the uninstaller of $inst through its pages and takes it past the confirmation page to its question
+# about the settings, which it must ask; $win is then the question.
+uninstall_to_question() {
+    local question=""
+    wine_run "$inst/uninstall.exe" </dev/null >>"$logs/wine.log" 2>&1 &
+    win=$(xsession_wait_window '^Orrinda 卸载' 60) || fail "the uninstaller's window did not open"
+    press Return  # the confirmation page's Uninstall
+    for _ in $(seq 300); do
+        question=$(xdotool search --onlyvisible --name '^Orrinda 卸载' 2>/dev/null | grep -vx "$win" | head -n 1)
+        [ -n "$question" ] && break
+        sleep 0.1
+    done
+    [ -n "$question" ] || fail "the uninstaller did not ask about the settings"
+    win=$question
+}
+
+# Closes the uninstaller's pages once the uninstall is done (Close answers only then) and waits for its end.
+close_uninstaller() {
+    win=$(xsession_wait_window '^Orrinda 卸载' 10) || fail "the uninstaller's window closed by itself"
+    for _ in $(seq 20); do
+        press Return  # Close
+        wait_until 3 eval '! uninstaller_running' && return 0
+        win=$(xsession_wait_window '^Orrinda 卸载' 1) || break
+    done
+    wait_until 60 eval '! uninstaller_running' || fail "the uninstaller did not end"
+}
+
+# The snapshot's lines of the default program folder kept with the settings alone.
+kept_folder_lines() {
+    local programs
+    programs="users/$(id -un)/AppData/Local/Programs"
+    grep -qxF "folder $programs" "$work/before.txt" || echo "> folder $programs"
+    printf '%s\n' "> folder $programs/Velquist" "> file $programs/Velquist/config.ini" \
+        "> file $programs/Velquist/uninstall.ini"
+}
+
+# The kept program folder $1 holds config.ini as it was ($2, its checksum) and the install record alone.
+check_kept_settings() {
+    [ "$(files_under "$1" | tr '\n' ' ')" = "config.ini uninstall.ini " ] ||
+        fail "$3: the program folder holds more or less than the settings: $(files_under "$1" | tr '\n' ' ')"
+    [ "$(md5sum <"$1/config.ini")" = "$2" ] || fail "$3: config.ini changed"
+    grep -q 'CreatedFolder=1' "$1/uninstall.ini" || fail "$3: the kept install record: $(cat "$1/uninstall.ini")"
+}
+
 # Presses a key in the window $win.
 press() {
     xdotool windowactivate "$win" >/dev/null 2>&1 || xdotool windowfocus "$win" >/dev/null 2>&1
@@ -419,24 +470,40 @@ reg_set "HKLM\\$run_key" Velquist "\"$inst_win\\Velquist.exe \" /start"
 reg_set "HKCU\\$run_key" Velquist "\"$other_win\\Velquist.exe \" /start"
 mkdir -p "$(dirname "$user_config")"
 printf '[CONFIG]\r\nStartup=0\r\n' >"$user_config"
-# The uninstaller runs from a copy in the temporary folder and returns at once; the copy ends when done.
-uninstaller_running() { pgrep -f '\\~nsu[^\\]*\.tmp\\Un[^\\]*\.exe' >/dev/null; }
+settings=$(md5sum <"$inst/config.ini")
 wine_wait 60 "$inst/uninstall.exe" /S || fail "the silent uninstall ended with $?"
 wait_until 120 eval '! uninstaller_running' || fail "the uninstaller did not end"
 running "$client" && fail "the uninstall left the client running"
 running "$other_client" || fail "the uninstall ended the client of another folder"
-[ -e "$inst" ] && fail "the program folder is left: $(find "$inst" | head)"
+check_kept_settings "$inst" "$settings" "the silent uninstall"
 [ -n "$(reg_value "HKLM\\$run_key" Velquist)" ] && fail "this install's autostart value is left under HKLM"
 [ "$(reg_value "HKCU\\$run_key" Velquist)" = "\"$other_win\\Velquist.exe \" /start" ] ||
     fail "the other install's autostart value was removed"
 [ -f "$user_config" ] || fail "the silent uninstall removed the per-user settings"
 wine_wait 60 reg delete "HKCU\\$run_key" /v Velquist /f || fail "cannot remove the other autostart value"
-compare_snapshot "$work/before.txt" "> folder users/$(id -un)/AppData/Local/Velquist
+compare_snapshot "$work/before.txt" "$(kept_folder_lines)
+> folder users/$(id -un)/AppData/Local/Velquist
 > file users/$(id -un)/AppData/Local/Velquist/config.ini" "after the silent uninstall"
-echo "   nothing left but the per-user settings"
+echo "   nothing left but the settings: config.ini in the program folder and the per-user copy"
 
-echo "-- install and uninstall through their pages: the question removes the per-user settings"
+echo "-- uninstall through its pages, config.ini the only settings: asked, No keeps it"
 stop_process "$other_client"
+rm -r "$(dirname "$user_config")"
+wine_wait 180 "$setup" /S || fail "the silent install over the kept settings ended with $?"
+check_installed_files config.ini
+[ "$(md5sum <"$inst/config.ini")" = "$settings" ] || fail "the install over the kept settings changed config.ini"
+uninstall_to_question
+press Tab  # from Yes to No
+press space
+wait_until 120 eval '[ -z "$(reg_value "$key" InstallLocation)" ]' || fail "the uninstall answered No did not finish"
+close_uninstaller
+check_kept_settings "$inst" "$settings" "the uninstall answered No"
+compare_snapshot "$work/before.txt" "$(kept_folder_lines)" "after the uninstall answered No"
+mkdir -p "$(dirname "$user_config")"
+printf '[CONFIG]\r\nStartup=0\r\n' >"$user_config"
+echo "   the program folder holds config.ini alone"
+
+echo "-- install and uninstall through their pages: the question removes the settings"
 wine_run "$setup" </dev/null >>"$logs/wine.log" 2>&1 &
 setup_runner=$!
 xsession_track "$setup_runner"
@@ -454,27 +521,15 @@ for link in "$start_link" "$(desktop_link)"; do
 done
 # The first run's form of this install's autostart command.
 reg_set "HKLM\\$run_key" Velquist "$inst_win\\Velquist.exe"
-wine_run "$inst/uninstall.exe" </dev/null >>"$logs/wine.log" 2>&1 &
-win=$(xsession_wait_window '^Orrinda 卸载' 60) || fail "the uninstaller's window did not open"
-press Return  # the confirmation page's Uninstall
-question=""
-for _ in $(seq 300); do
-    question=$(xdotool search --onlyvisible --name '^Orrinda 卸载' 2>/dev/null | grep -vx "$win" | head -n 1)
-    [ -n "$question" ] && break
-    sleep 0.1
-done
-[ -n "$question" ] || fail "the uninstaller did not ask about the per-user settings"
+[ -f "$inst/config.ini" ] && [ -f "$user_config" ] || fail "the settings to remove are not there"
+uninstall_to_question
 running "$client" && fail "the uninstaller asked before ending the client"
 sleep 1
 shot windows-uninstall-question.png
-win=$question
 press Return  # Yes
-wait_until 120 eval '[ ! -e "$inst" ]' || fail "the uninstall through its pages left the program folder"
+wait_until 120 eval '[ ! -e "$inst" ]' || fail "the answer Yes left the program folder: $(find "$inst" | head)"
 wait_until 30 eval '[ ! -e "$user_config" ]' || fail "the answer Yes kept the per-user settings"
-win=$(xsession_wait_window '^Orrinda 卸载' 10) || fail "the uninstaller's window closed by itself"
-sleep 1
-press Return  # Close
-wait_until 60 eval '! uninstaller_running' || fail "the uninstaller did not end"
+close_uninstaller
 running "$other_client" || fail "the uninstall ended the client of another folder"
 for link in "$start_link" "$(desktop_link)"; do
     [ "$(link_target "$link")" = "$other_win\\Velquist.exe" ] || fail "the other install's $link was removed"
@@ -571,7 +626,9 @@ update_installed cannot-restart
 wine_wait 60 "$inst/uninstall.exe" /S || fail "the silent uninstall from the long folder ended with $?"
 wait_until 120 eval '! uninstaller_running' || fail "the uninstaller did not end"
 running "$client" && fail "the uninstall left the long folder's client running"
-[ -e "$inst" ] && fail "the long folder is left: $(find "$inst" | head)"
+[ "$(files_under "$inst" | tr '\n' ' ')" = "config.ini uninstall.ini " ] ||
+    fail "the long folder holds more or less than its settings: $(files_under "$inst" | tr '\n' ' ')"
+rm -r "$inst"
 compare_snapshot "$work/before.txt" - "after the uninstall from the long folder"
-echo "   installed, started, updated and uninstalled; shortcuts and autostart value of its own"
-echo "PASS: installed, started, updated, installed over, uninstalled four ways and from a long folder; nothing left"
+echo "   installed, started, updated and uninstalled; shortcuts and autostart value of its own; settings kept"
+echo "PASS: installed, started, updated, installed over, uninstalled five ways and from a long folder; nothing left but kept settings"
