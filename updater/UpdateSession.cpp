@@ -5,13 +5,13 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
 
-#include "BinaryPatch.h"
+#include <set>
+
 #include "DownloadControl.h"
+#include "EntryRules.h"
 #include "ExeVersion.h"
 #include "InstallAccess.h"
 #include "LogCategories.h"
@@ -34,56 +34,62 @@ constexpr int kClientGoneTimeout = 5000;
 constexpr int kStepPause = 100;
 // How often the end of an elevated copy is looked for.
 constexpr int kElevatedCopyPoll = 200;
-// A download that fails on the way (cut, timed out, no connection) is tried again this often, after 1, 2
-// and 4 seconds, each time asking for the rest of what arrived.
-constexpr int kRetries = 3;
-
-int& RetryPause() {
-    static int milliseconds = 1000;
-    return milliseconds;
-}
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-QString ChannelAddress(const std::string& path) {
-    QUrl address(channelFolder(Q(PortalBase())));
-    // The entry is taken literally: "?", "#" and "%" in a file name are part of the path.
-    address.setPath(address.path() + Q(path), QUrl::DecodedMode);
-    return address.toString(QUrl::FullyEncoded);
+// The file an entry names, spelt as the channel's lists of files spell it.
+std::string FileOf(std::string entry) {
+    for (char& c : entry) {
+        if (c == '\\') c = '/';
+    }
+    return NormalEntry(entry);
 }
-
-std::optional<QByteArray> ReadAllOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
-}
-
-std::string_view View(const QByteArray& bytes) { return std::string_view(bytes.constData(), bytes.size()); }
 
 }  // namespace
 
-void UpdateSession::setRetryPauseForTesting(int milliseconds) { RetryPause() = milliseconds; }
+void UpdateSession::setRetryPauseForTesting(int milliseconds) {
+    EntryFetch::setRetryPauseForTesting(milliseconds);
+}
 
 UpdateSession::UpdateSession(DownloadControl* download, FolderClaim claim, QObject* parent)
-    : QObject(parent), download_(download), check_(new UpdateCheck(this)), claim_(claim) {
+    : QObject(parent),
+      download_(download),
+      check_(new UpdateCheck(this)),
+      fetch_(new EntryFetch(download, this)),
+      claim_(claim) {
     connect(check_, &UpdateCheck::finished, this, &UpdateSession::onCheckFinished);
     connect(check_, &UpdateCheck::savingsFetched, this, [this] {
         savingsManifest_ = check_->savingsManifest();
         patchIndex_ = check_->patchIndex();
+        releaseFiles_ = check_->releaseFiles();
+        if (releaseFiles_) {
+            // Its files pass the list's rules, beside the list's own entries (one name in two letter cases
+            // is one file on Windows): an index naming one the updater refuses is left aside whole.
+            std::vector<std::string> lines = listLines_;
+            for (const ManifestEntry& file : releaseFiles_->entries) lines.push_back(file.path);
+            if (const auto refused = FirstRefusedEntry(lines, 1); refused && *refused >= listLines_.size()) {
+                qCInfo(lcUpdate).noquote() << "the channel's file index is left aside: it names"
+                                           << Q(lines[*refused]) << "which no list may name";
+                releaseFiles_.reset();
+            }
+        }
         if (sequence_ == Sequence::Running) readInstalledFiles();
     });
     connect(download_, &DownloadControl::downloadConnecting, this, [this] { emit connecting(); });
     connect(download_, &DownloadControl::downloadStarted, this, [this] { emit transferStarted(); });
     connect(download_, &DownloadControl::downloadProgress, this,
             [this](float& fraction, const QVariant&, qint32 total) { emit progressed(fraction, total); });
-    connect(download_, &DownloadControl::downloadCompleted, this, &UpdateSession::onDownloadCompleted);
-    connect(download_, &DownloadControl::downloadFailed, this, &UpdateSession::onDownloadFailed);
+    connect(fetch_, &EntryFetch::requested, this, &UpdateSession::fileRequested);
+    connect(fetch_, &EntryFetch::ended, this, &UpdateSession::onEntryEnded);
 }
 
 UpdateSession::~UpdateSession() {
     // The control stops first so that no file of the staging folder is still open when it is cleared.
+    fetch_->cancel();
     download_->cancelDownload();
     if (reader_) reader_->wait();
+    delete fetch_;  // waits for a patch being applied into the staging folder
+    fetch_ = nullptr;
     staged_.reset();
 }
 
@@ -99,6 +105,7 @@ void UpdateSession::startCheck() {
     manifest_.reset();
     savingsManifest_.reset();
     patchIndex_.reset();
+    releaseFiles_.reset();
     updateOffered_ = false;
     check_->start(Q(PortalBase()), installedVersion);
 }
@@ -123,11 +130,13 @@ void UpdateSession::startDownload() {
         stall(StopReason::NoInstanceMark);
         return;
     }
-    // Before anything is stopped: a program folder this user cannot write is left as it is.
-    InstallAccessClaim access =
-        ClaimInstallAccess(velquist::ProgramFolder(), QCoreApplication::applicationFilePath().toStdString(),
-                           "--elevated-for " + std::to_string(platform::CurrentProcessId()),
-                           ChannelIsAuthenticated(PortalBase(), manifest_.has_value()));
+    // Before anything is stopped: a program folder this user cannot write is left as it is. An elevated copy
+    // may run as another account (an administrator's name typed in), which sees none of this user's clients
+    // as its own: this updater, which is the user, stops them before the copy gets to work.
+    InstallAccessClaim access = ClaimInstallAccess(
+        velquist::ProgramFolder(), QCoreApplication::applicationFilePath().toStdString(),
+        "--elevated-for " + std::to_string(platform::CurrentProcessId()),
+        ChannelIsAuthenticated(PortalBase(), manifest_.has_value()), [this] { stopClient(); });
     switch (access.access) {
         case InstallAccess::Writable:
             break;
@@ -182,20 +191,27 @@ void UpdateSession::beginStaging() {
 void UpdateSession::readInstalledFiles() {
     installed_ = std::make_shared<std::map<std::string, FileDigest>>();
     keptDownloads_ = std::make_shared<std::map<std::string, FileDigest>>();
-    if (!savingsManifest_) {
+    missingFiles_.clear();
+    std::vector<std::string> entries;
+    if (savingsManifest_) {
+        for (const auto& entry : savingsManifest_->entries) entries.push_back(entry.path);
+    }
+    if (releaseFiles_) {
+        for (const auto& file : releaseFiles_->entries) entries.push_back(file.path);
+    }
+    if (entries.empty()) {
         fetchEntry(fileIndex_);
         return;
     }
     // What arrives whole can be checked against the manifest by a later run: it stays if this one stops.
     staged_->KeepWholeDownloads();
-    // The installed copies of the listed files, read away from the window's thread: a program folder may
+    // The installed copies of the described files, read away from the window's thread: a program folder may
     // hold hundreds of megabytes.
-    std::vector<std::string> entries;
-    for (const auto& entry : savingsManifest_->entries) entries.push_back(entry.path);
     const std::string folder = velquist::ProgramFolder();
     const std::string files = staged_->StagingFolder() + "/files/";
     reader_ = QThread::create([entries, folder, files, installed = installed_, kept = keptDownloads_] {
         for (const auto& entry : entries) {
+            if (installed->count(entry)) continue;
             if (const auto digest = DigestFile(folder + "/" + entry)) (*installed)[entry] = *digest;
             if (const auto digest = DigestFile(files + entry)) (*kept)[entry] = *digest;
         }
@@ -203,119 +219,60 @@ void UpdateSession::readInstalledFiles() {
     connect(reader_, &QThread::finished, this, [this] {
         reader_->deleteLater();
         reader_ = nullptr;
-        if (sequence_ == Sequence::Running) fetchEntry(fileIndex_);
+        if (sequence_ == Sequence::Running) onInstalledFilesRead();
     });
     reader_->start();
 }
 
+void UpdateSession::onInstalledFilesRead() {
+    if (releaseFiles_) {
+        // The list's entries are obtained as the list names them; the rest of the release only where the
+        // installed copy is not the release's.
+        std::set<std::string> listed;
+        for (std::size_t i = 1; i < listLines_.size(); ++i) listed.insert(FileOf(listLines_[i]));
+        for (const ManifestEntry& file : releaseFiles_->entries) {
+            if (listed.count(FileOf(file.path))) continue;
+            const auto installed = installed_->find(file.path);
+            if (installed != installed_->end() && installed->second.size == file.size &&
+                installed->second.sha256 == file.sha256)
+                continue;
+            missingFiles_.push_back(&file);
+        }
+        if (!missingFiles_.empty())
+            qCInfo(lcUpdate) << missingFiles_.size()
+                             << "files of the release the list does not name differ from the installed ones";
+    }
+    fetchEntry(fileIndex_);
+}
+
+int UpdateSession::entryCount() const { return static_cast<int>(listLines_.size() + missingFiles_.size()); }
+
 void UpdateSession::fetchEntry(int index) {
-    const std::string& entry = listLines_[index];
-    const ManifestEntry* expected = savingsManifest_ ? savingsManifest_->Find(entry) : nullptr;
-    const auto installed = expected ? installed_->find(entry) : installed_->end();
-    const bool haveInstalled = installed != installed_->end();
-    if (haveInstalled && installed->second.size == expected->size &&
-        installed->second.sha256 == expected->sha256) {
-        // Installed already as listed: nothing to fetch, nothing to replace.
-        qCDebug(lcUpdate).noquote() << Q(entry) << "is installed as listed: not fetched";
-        emit fileRequested(Q(entry));
-        QTimer::singleShot(0, this, &UpdateSession::advance);
-        return;
-    }
-    const StagedUpdate::Staged staged = staged_->Add(entry);
-    switch (staged.status) {
-        case StagedUpdate::Status::Skipped:
-            advance();
-            return;
-        case StagedUpdate::Status::Unsafe:
-            stall(StopReason::UnsafeEntry, 0, Q(entry));
-            return;
-        case StagedUpdate::Status::FolderUnavailable:
-            emit fileRequested(Q(entry));
-            stall(StopReason::Failed, DownloadControl::kSaveError);
-            return;
-        case StagedUpdate::Status::Ready:
-            break;
-    }
-    stagedFolder_ = Q(staged.folder);
-    attempt_ = 0;
-    refetched_ = false;
-    emit fileRequested(Q(entry));
-    // Fetched whole by an earlier run of this release that ended before its commit (cancelled, failed or
-    // killed): it counts only as the file the manifest describes.
-    const auto kept = expected ? keptDownloads_->find(entry) : keptDownloads_->end();
-    if (kept != keptDownloads_->end() && kept->second.size == expected->size &&
-        kept->second.sha256 == expected->sha256) {
-        qCDebug(lcUpdate).noquote() << Q(entry) << "was fetched by an earlier run: not fetched again";
-        QTimer::singleShot(0, this, &UpdateSession::fileDone);
-        return;
-    }
-    const PatchEntry* patch = haveInstalled && patchIndex_
-                                  ? patchIndex_->Find(installed->second.sha256, expected->sha256)
-                                  : nullptr;
-    // A patch is worth it only when smaller than the file, and only within what a patch may make.
-    if (patch && patch->size < expected->size && expected->size <= kMaxPatchedFileSize &&
-        installed->second.size <= kMaxPatchedFileSize) {
-        fetchPatch(*patch);
+    EntryFetch::Plan plan;
+    if (index < static_cast<int>(listLines_.size())) {
+        plan.entry = listLines_[index];
+        if (const ManifestEntry* described = savingsManifest_ ? savingsManifest_->Find(plan.entry) : nullptr)
+            plan.described = *described;
+        plan.signedDescription = manifest_.has_value();
     } else {
-        fetchWhole();
+        const ManifestEntry& file = *missingFiles_[static_cast<std::size_t>(index) - listLines_.size()];
+        plan.entry = file.path;
+        plan.described = file;
+        plan.signedDescription = !UpdatePublicKey().empty();
     }
-}
-
-void UpdateSession::fetchWhole() {
-    const std::string& entry = listLines_[fileIndex_];
-    fetch_ = Fetch::Whole;
-    download_->setDownloadUrl(ChannelAddress(entry));
-    download_->setDownloadFolder(stagedFolder_);
-    download_->setResumable(true);
-    // Signed: a file that grows past its signed size is stopped there.
-    const ManifestEntry* expected = manifest_ ? manifest_->Find(entry) : nullptr;
-    download_->setSizeLimit(expected ? static_cast<qint64>(expected->size) : -1);
-    download_->startDownload();
-}
-
-void UpdateSession::fetchPatch(const PatchEntry& patch) {
-    fetch_ = Fetch::Patch;
-    patch_ = patch;
-    const QString folder = Q(staged_->StagingFolder()) + QStringLiteral("/patches");
-    QDir().mkpath(folder);
-    download_->setDownloadUrl(ChannelAddress(PatchPath(patch)));
-    download_->setDownloadFolder(folder);
-    download_->setResumable(false);
-    download_->setSizeLimit(static_cast<qint64>(patch.size));
-    download_->startDownload();
-}
-
-bool UpdateSession::applyPatch(const QString& patchFile) {
-    const std::string& entry = listLines_[fileIndex_];
-    const ManifestEntry* expected = savingsManifest_->Find(entry);
-    const auto refused = [&entry](const std::string& why) {
-        qCInfo(lcUpdate).noquote() << "the patch of" << Q(entry) << "is not used:" << Q(why)
-                                   << "- fetched whole";
-        return false;
-    };
-    const std::optional<QByteArray> patch = ReadAllOf(patchFile);
-    QFile::remove(patchFile);
-    if (!patch || static_cast<std::uint64_t>(patch->size()) != patch_.size ||
-        Sha256Hex(View(*patch)) != patch_.sha256)
-        return refused("it is not the patch the index names");
-    // The installed file is read again: it must still be the patch's source.
-    const std::optional<QByteArray> source = ReadAllOf(Q(velquist::ProgramFolder() + "/" + entry));
-    if (!source || Sha256Hex(View(*source)) != patch_.source) return refused("the installed file changed");
-    std::string error;
-    const std::optional<std::string> made = ApplyPatch(View(*source), View(*patch), expected->size, &error);
-    if (!made) return refused(error);
-    if (Sha256Hex(*made) != expected->sha256) return refused("it makes another file than the manifest names");
-    QSaveFile out(QDir(stagedFolder_).filePath(QUrl(ChannelAddress(entry)).fileName()));
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(made->data(), static_cast<qint64>(made->size())) != static_cast<qint64>(made->size()) ||
-        !out.commit())
-        return refused("it cannot be saved");
-    return true;
+    if (plan.described) {
+        if (const auto installed = installed_->find(plan.described->path); installed != installed_->end())
+            plan.installed = installed->second;
+        if (const auto kept = keptDownloads_->find(plan.described->path); kept != keptDownloads_->end())
+            plan.kept = kept->second;
+    }
+    plan.patches = patchIndex_ ? &*patchIndex_ : nullptr;
+    fetch_->start(plan, staged_.get());
 }
 
 void UpdateSession::advance() {
     if (sequence_ != Sequence::Running) return;
-    if (fileIndex_ >= static_cast<int>(listLines_.size()) - 1) {
+    if (fileIndex_ >= entryCount() - 1) {
         finishSequence();
         return;
     }
@@ -337,6 +294,7 @@ void UpdateSession::finishSequence() {
 
 void UpdateSession::stall(StopReason reason, qint32 failureCode, const QString& entry) {
     sequence_ = Sequence::Stalled;
+    fetch_->cancel();
     download_->cancelDownload();
     if (staged_) staged_->Discard();
     staged_.reset();
@@ -344,6 +302,7 @@ void UpdateSession::stall(StopReason reason, qint32 failureCode, const QString& 
 }
 
 void UpdateSession::cancel() {
+    fetch_->cancel();
     download_->cancelDownload();
     if (sequence_ == Sequence::Running) stall(StopReason::Cancelled);
 }
@@ -383,84 +342,32 @@ void UpdateSession::waitForElevatedCopy() {
     emit elevatedCopyEnded(updated);
 }
 
-void UpdateSession::onDownloadCompleted(const QVariant& savedPath) {
-    if (sequence_ != Sequence::Running) return;
-    if (fetch_ == Fetch::Patch) {
-        if (!applyPatch(savedPath.toString())) {
-            fetchWhole();
-            return;
-        }
-        fileDone();
-        return;
-    }
-    if (!acceptDownloaded(savedPath.toString())) return;
-    fileDone();
-}
-
-bool UpdateSession::acceptDownloaded(const QString& savedPath) {
-    const std::string& entry = listLines_[fileIndex_];
-    const ManifestEntry* described = savingsManifest_ ? savingsManifest_->Find(entry) : nullptr;
-    // A file put together from more than one answer must be the one described; if not, it is fetched whole
-    // once more. Without a key, a file fetched whole in one answer is taken as it comes, as it always was.
-    if (described && (manifest_ || download_->lastFetchResumed()) && !refetched_) {
-        const FileVerdict verdict = CheckStagedFile(*savingsManifest_, entry, savedPath.toStdString());
-        if (!verdict.accepted && download_->lastFetchResumed()) {
-            qCInfo(lcUpdate).noquote()
-                << "the resumed download is refused:" << Q(verdict.reason) << "- fetched whole again";
-            QFile::remove(savedPath);
-            refetched_ = true;
-            fetchWhole();
-            return false;
-        }
-    }
-    if (manifest_) {
-        // Signed: the file must be the one signed before anything else is fetched or installed.
-        const FileVerdict verdict = CheckStagedFile(*manifest_, entry, savedPath.toStdString());
-        if (!verdict.accepted) {
-            qCInfo(lcUpdate).noquote() << "downloaded file refused:" << Q(verdict.reason);
-            QFile::remove(savedPath);  // never kept for a later run
-            stall(StopReason::Failed, DownloadControl::kHttpError);
-            return false;
-        }
-    }
-    return true;
-}
-
 void UpdateSession::fileDone() {
     // The last file ends the sequence at once; the pause only comes between two files.
-    if (fileIndex_ >= static_cast<int>(listLines_.size()) - 1) {
+    if (fileIndex_ >= entryCount() - 1) {
         finishSequence();
         return;
     }
     QTimer::singleShot(kStepPause, this, &UpdateSession::advance);
 }
 
-void UpdateSession::onDownloadFailed(qint32 code, const QVariant& reason) {
+void UpdateSession::onEntryEnded(EntryFetch::Outcome outcome, qint32 failureCode) {
     if (sequence_ != Sequence::Running) return;
-    const QString entry = Q(listLines_[fileIndex_]);
-    if (fetch_ == Fetch::Patch) {
-        qCInfo(lcUpdate).noquote() << "the patch of" << entry << "could not be fetched (code" << code << ":"
-                                   << reason.toString() << ") - fetched whole";
-        fetchWhole();
-        return;
+    switch (outcome) {
+        case EntryFetch::Outcome::Obtained:
+            fileDone();
+            return;
+        case EntryFetch::Outcome::Skipped:
+            advance();
+            return;
+        case EntryFetch::Outcome::Unsafe:
+            stall(StopReason::UnsafeEntry, 0,
+                  fileIndex_ < static_cast<int>(listLines_.size()) ? Q(listLines_[fileIndex_]) : QString());
+            return;
+        case EntryFetch::Outcome::Failed:
+            stall(StopReason::Failed, failureCode);
+            return;
     }
-    // On the way: tried again after a pause, asking for the rest of what arrived.
-    if (code == DownloadControl::kUnexplained && attempt_ < kRetries) {
-        const int pause = RetryPause() << attempt_;
-        ++attempt_;
-        qCInfo(lcUpdate).noquote() << "download of" << entry << "failed:" << reason.toString() << "- try"
-                                   << attempt_ << "of" << kRetries << "in" << pause << "ms";
-        const int index = fileIndex_;
-        QTimer::singleShot(pause, this, [this, index] {
-            if (sequence_ == Sequence::Running && fileIndex_ == index && !download_->isDownloading())
-                download_->startDownload();
-        });
-        return;
-    }
-    // Signed: a file that grew past its signed size ends here too, before any check of its content.
-    qCInfo(lcUpdate).noquote() << "download of" << entry << "failed with code" << code << ":"
-                               << reason.toString();
-    stall(StopReason::Failed, code);
 }
 
 }  // namespace updater

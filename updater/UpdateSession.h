@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "EntryFetch.h"
 #include "PatchIndex.h"
 #include "ReleaseManifest.h"
 #include "SignatureCheck.h"
@@ -10,11 +11,11 @@
 
 #include <map>
 #include <memory>
-
-class QThread;
 #include <optional>
 #include <string>
 #include <vector>
+
+class QThread;
 
 namespace updater {
 
@@ -72,7 +73,8 @@ public:
 
     // Runs the download sequence over the checked list: finished, or stopped on the first failure.
     void startDownload();
-    // The index of the list line being fetched (1 for the first file).
+    // The index of the list line being fetched (1 for the first file); past the list, the files of the
+    // release's index that the list does not name follow.
     int fileIndex() const { return fileIndex_; }
     bool isRunning() const { return sequence_ == Sequence::Running; }
     // The sequence stopped on a failure (or Close) and waits for the window to close.
@@ -116,22 +118,20 @@ private:
     void onCheckFinished();
     void stopClient();
     void beginStaging();
+    void readInstalledFiles();
+    void onInstalledFilesRead();
+    int entryCount() const;
     void fetchEntry(int index);
+    void onEntryEnded(EntryFetch::Outcome outcome, qint32 failureCode);
     void advance();
+    void fileDone();
     void finishSequence();
     void stall(StopReason reason, qint32 failureCode = 0, const QString& entry = QString());
-    void onDownloadCompleted(const QVariant& savedPath);
-    void onDownloadFailed(qint32 code, const QVariant& reason);
     void waitForElevatedCopy();
-    void readInstalledFiles();
-    void fetchWhole();
-    void fetchPatch(const PatchEntry& patch);
-    bool applyPatch(const QString& patchFile);
-    bool acceptDownloaded(const QString& savedPath);
-    void fileDone();
 
     DownloadControl* download_;
     UpdateCheck* check_;
+    EntryFetch* fetch_;
     std::vector<std::string> listLines_;
     // Signed updates: the verified manifest every downloaded file is checked against.
     std::optional<ReleaseManifest> manifest_;
@@ -139,16 +139,13 @@ private:
     // patch index; the installed files' sizes and SHA-256 that the manifest names.
     std::optional<ReleaseManifest> savingsManifest_;
     std::optional<PatchIndex> patchIndex_;
+    // The release's file index (signed where a key is built in), and the files of it the list does not name
+    // whose installed copy is missing or differs: fetched after the list's.
+    std::optional<ReleaseManifest> releaseFiles_;
+    std::vector<const ManifestEntry*> missingFiles_;
     std::shared_ptr<std::map<std::string, FileDigest>> installed_;
     std::shared_ptr<std::map<std::string, FileDigest>> keptDownloads_;  // staged whole by an earlier run
     QThread* reader_ = nullptr;
-    enum class Fetch { Whole, Patch };
-    Fetch fetch_ = Fetch::Whole;
-    PatchEntry patch_;
-    QString stagedFolder_;
-    int attempt_ = 0;  // retries of the current file
-    bool refetched_ =
-        false;  // the current file was fetched whole again after a resumed copy failed its check
     bool updateOffered_ = false;
     int fileIndex_ = 0;
     Sequence sequence_ = Sequence::Idle;

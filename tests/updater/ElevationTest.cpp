@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,7 @@ private slots:
     void elevatedCopyDecidesWhetherTheClientStarts_data();
     void elevatedCopyDecidesWhetherTheClientStarts();
     void elevatedStartForAnotherProcessIsRefused();
+    void clientOfTheFolderIsStoppedBeforeTheElevatedCopyStarts();
 
 private:
     signer::SecretKey key_ = signer::SecretKey::Generate();
@@ -205,6 +207,49 @@ void ElevationTest::elevatedStartForAnotherProcessIsRefused() {
     QCOMPARE(copy.exitCode(), updater::kElevatedCopyNotUpdated);
     QVERIFY(server_->Requests().isEmpty());
     QCOMPARE(Tree(Folder()), before);
+}
+
+void ElevationTest::clientOfTheFolderIsStoppedBeforeTheElevatedCopyStarts() {
+    // An administrator's name and password typed in: the elevated copy runs as another account and sees none
+    // of this user's clients as its own. This updater, which is the user, stops them before it hands over.
+    QFile::remove(ClientPath());
+    QVERIFY(QFile::copy(QStringLiteral(LONG_RUNNING_PROGRAM), ClientPath()));
+    QFile::setPermissions(ClientPath(), QFile::permissions(ClientPath()) | QFile::ExeOwner);
+    QProcess client;
+    client.start(ClientPath(), {QStringLiteral("60")});
+    QVERIFY(client.waitForStarted());
+    const auto endClient = qScopeGuard([&client] {
+        client.kill();
+        client.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(Folder() + "/client.pid").size() > 0, 10000);
+
+    const QByteArray manifestText =
+        Text(updater::FormatManifest({"9.9.9.9", {{"one.txt", 3, updater::Sha256Hex("one")}}}));
+    server_->Set(kFiles + "Velquist_ver.ini", TestServer::Ok("9.9.9.9\r\none.txt"));
+    server_->Set(kFiles + "one.txt", TestServer::Ok("one"));
+    server_->Set(kFiles + updater::kManifestName, TestServer::Ok(manifestText));
+    server_->Set(kFiles + updater::kSignatureName,
+                 TestServer::Ok(Text(updater::ToBase64(key_.Sign(manifestText.toStdString())) + "\n")));
+    std::optional<bool> runningAtHandOver;
+    updater::SetInstallAccessHooksForTesting(
+        {[](const std::string&) { return false; },
+         [](const std::string&, const std::string&, const std::string&) {
+             // The elevated copy stands in as a program that ends without an update.
+             return platform::ElevatedProcess{
+                 platform::ElevatedStart::Started,
+                 StartWaitable(LONG_RUNNING_PROGRAM,
+                               {"exit", std::to_string(updater::kElevatedCopyNotUpdated)})};
+         },
+         [] { return true; }});
+    RunCheck();
+    QSignalSpy ended(wizard_.get(), &updater::UpdateWizard::ended);
+    connect(&wizard_->session(), &updater::UpdateSession::handedToElevatedCopy, this,
+            [&] { runningAtHandOver = !client.waitForFinished(0); });
+    Button(QStringLiteral("nextButton"))->click();
+    QVERIFY(runningAtHandOver.has_value());
+    QVERIFY(!*runningAtHandOver);
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, 20000);
 }
 
 int main(int argc, char* argv[]) {

@@ -14,8 +14,10 @@
 
 #include "BinaryPatch.h"
 #include "DownloadControl.h"
+#include "HostilePatch.h"
 #include "MessageBox.h"
 #include "PatchIndex.h"
+#include "ReleaseFiles.h"
 #include "ReleaseManifest.h"
 #include "SignatureCheck.h"
 #include "StagedUpdate.h"
@@ -101,6 +103,9 @@ private slots:
     void cutDownloadIsResumed_data();
     void cutDownloadIsResumed();
     void cancelledDownloadResumesInTheNextRunOfTheSameRelease();
+    void wholeFileTheManifestRefusesFailsTheUpdate();
+    void oldInstallEndsAsTheRelease_data();
+    void oldInstallEndsAsTheRelease();
 
 private:
     void Serve(const Channel& channel);
@@ -187,6 +192,10 @@ void UpdaterSavingsTest::fetchesOnlyWhatDiffers_data() {
     QTest::newRow("patch index of another version: whole file")
         << Channel{Manifest(), Index(kOldEngine, patch, "9.9.9.8"), kOldEngine, TestServer::Ok(patch)}
         << false << true;
+    const QByteArray hostile = HostilePatch(NewEngine().size());
+    QTest::newRow("hostile patch of records that cover nothing: refused, whole file")
+        << Channel{Manifest(), Index(kOldEngine, hostile), kOldEngine, TestServer::Ok(hostile)} << false
+        << true;
     QTest::newRow("no manifest: every file whole, as ever")
         << Channel{{}, Index(kOldEngine, patch), kOldEngine, TestServer::Ok(patch)} << false << false;
     QTest::newRow("manifest of another list: every file whole")
@@ -216,14 +225,16 @@ void UpdaterSavingsTest::cutDownloadIsResumed_data() {
     // Each way ends with the whole, right file: appended to what arrived, or started again.
     QTest::newRow("the rest is asked for and appended") << false << false;
     QTest::newRow("a server that ignores Range sends it whole again") << true << false;
-    QTest::newRow("a changed validator (If-Range) starts it again") << false << true;
+    QTest::newRow("a changed validator (If-Range) starts it again, with the new bytes") << false << true;
 }
 
 void UpdaterSavingsTest::cutDownloadIsResumed() {
     QFETCH(bool, ignoresRange);
     QFETCH(bool, fileChanges);
     updater::UpdateSession::setRetryPauseForTesting(fileChanges ? 1500 : 50);
-    server_->Set(kFiles + "Velquist_ver.manifest", TestServer::Ok(Manifest()));
+    // The file that changes under its validator comes without a manifest: only the bytes can tell.
+    if (!fileChanges) server_->Set(kFiles + "Velquist_ver.manifest", TestServer::Ok(Manifest()));
+    const QByteArray changed = Noise(210000, 13);
     TestServer::Answer engine = TestServer::Ok(NewEngine());
     engine.etag = "\"engine-2\"";
     engine.ignoresRange = ignoresRange;
@@ -237,10 +248,11 @@ void UpdaterSavingsTest::cutDownloadIsResumed() {
         QTRY_COMPARE_WITH_TIMEOUT(Fetches(kFiles + "engine.dll"), 1, 10000);
         engine.cutTimes = 0;
         engine.etag = "\"engine-3\"";
+        engine.body = changed;
         server_->Set(kFiles + "engine.dll", engine);
     }
     QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 20000);
-    QCOMPARE(Read(Folder() + "/engine.dll"), NewEngine());
+    QCOMPARE(Read(Folder() + "/engine.dll"), fileChanges ? changed : NewEngine());
     const QList<QByteArray> heads = HeadsOf(kFiles + "engine.dll");
     QCOMPARE(heads.size(), 2);
     QVERIFY(!heads[0].contains("\r\nRange:"));
@@ -303,6 +315,70 @@ void UpdaterSavingsTest::cancelledDownloadResumesInTheNextRunOfTheSameRelease() 
     QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible(), 20000);
     QVERIFY(!HeadsOf(kFiles + "engine.dll").last().contains("\r\nRange:"));
     QCOMPARE(Read(Folder() + "/engine.dll"), NewEngine());
+}
+
+void UpdaterSavingsTest::wholeFileTheManifestRefusesFailsTheUpdate() {
+    // Without a key the manifest is unsigned, but in hand: a file that arrives whole in one answer and is not
+    // the one it describes is fetched once more, then the update fails and nothing is installed.
+    Serve(Channel{Manifest(), {}, kOldEngine, TestServer::Status(404)});
+    server_->Set(kFiles + "engine.dll", TestServer::Ok(Noise(200000, 17)));
+    server_->Set(wizardtest::kList, TestServer::Ok(kList));
+    WizardFixture::RunCheck();
+    Button(QStringLiteral("nextButton"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(wizard_->session().isStalled(), 20000);
+    QCOMPARE(Fetches(kFiles + "engine.dll"), 2);
+    QCOMPARE(Fetches(kFiles + "update"), 0);
+    QVERIFY(!wizard_->session().hasUpdated());
+    QCOMPARE(Read(Folder() + "/engine.dll"), kOldEngine);
+    QCOMPARE(Read(Folder() + "/update"), QByteArray("old updater"));
+}
+
+void UpdaterSavingsTest::oldInstallEndsAsTheRelease_data() {
+    QTest::addColumn<QByteArray>("files");  // the release's file index; empty: none
+    QTest::addColumn<bool>("completed");    // the files the list leaves out end as the release's
+    updater::ReleaseManifest release{"9.9.9.9", {}};
+    const auto add = [&release](const char* entry, const QByteArray& bytes) {
+        release.entries.push_back({entry, static_cast<std::uint64_t>(bytes.size()), Sha(bytes)});
+    };
+    add("Skin/default/Skin.ini", "old skin");
+    add("engine.dll", NewEngine());
+    add("update", "new updater");
+    add("legacy.dat", "legacy new");
+    add("same.dat", "same");
+    add("gone/gone.dat", "gone new");
+    const QByteArray files = QByteArray::fromStdString(updater::FormatReleaseFiles(release));
+    QTest::newRow("the index completes an install older than the list knows") << files << true;
+    QTest::newRow("no index: the list's files only, as ever") << QByteArray() << false;
+    updater::ReleaseManifest other = release;
+    other.version = "9.9.9.8";
+    QTest::newRow("an index of another version is left aside")
+        << QByteArray::fromStdString(updater::FormatReleaseFiles(other)) << false;
+    updater::ReleaseManifest clash = release;
+    clash.entries.push_back({"skin/default/skin.ini", 8, Sha("old skin")});
+    QTest::newRow("an index naming a file the list's rules refuse is left aside whole")
+        << QByteArray::fromStdString(updater::FormatReleaseFiles(clash)) << false;
+}
+
+void UpdaterSavingsTest::oldInstallEndsAsTheRelease() {
+    QFETCH(QByteArray, files);
+    QFETCH(bool, completed);
+    QVERIFY(Write(Folder() + "/legacy.dat", "legacy old"));
+    QVERIFY(Write(Folder() + "/same.dat", "same"));
+    QVERIFY(QDir(Folder()).mkdir("gone"));
+    Serve(Channel{Manifest(), {}, kOldEngine, TestServer::Status(404)});
+    server_->Set(kFiles + "legacy.dat", TestServer::Ok("legacy new"));
+    server_->Set(kFiles + "same.dat", TestServer::Ok("same"));
+    server_->Set(kFiles + "gone/gone.dat", TestServer::Ok("gone new"));
+    if (!files.isEmpty()) server_->Set(kFiles + updater::kReleaseFilesName, TestServer::Ok(files));
+    server_->Set(wizardtest::kList, TestServer::Ok(kList));
+    RunToTheEnd();
+    QCOMPARE(Read(Folder() + "/legacy.dat"), completed ? QByteArray("legacy new") : QByteArray("legacy old"));
+    QCOMPARE(QFile::exists(Folder() + "/gone/gone.dat"), completed);
+    if (completed) QCOMPARE(Read(Folder() + "/gone/gone.dat"), QByteArray("gone new"));
+    // Each file once: named by the list and the index alike, or installed as the index gives it.
+    QCOMPARE(Fetches(kFiles + "engine.dll"), 1);
+    QCOMPARE(Fetches(kFiles + "legacy.dat"), completed ? 1 : 0);
+    QCOMPARE(Fetches(kFiles + "same.dat"), 0);
 }
 
 WIZARD_TEST_MAIN(UpdaterSavingsTest)

@@ -540,7 +540,9 @@ void UpdaterWizardTest::folderTheUserCannotWriteStopsNothing() {
             QTest::qWait(300);  // nothing further may happen
             QVERIFY2(clientStarts() == 1, c.why);
         }
-        QVERIFY2(client.state() == QProcess::Running, c.why);
+        // An elevated copy may run as another account, which sees none of this user's clients: this updater
+        // stopped them before it handed over. Where no copy took over, nothing was stopped.
+        QVERIFY2((client.state() == QProcess::Running) == !c.status.isEmpty(), c.why);
         QVERIFY2(server_->Requests().mid(1).isEmpty(), c.why);
         QVERIFY2(Tree(Folder()) == before, c.why);
     }

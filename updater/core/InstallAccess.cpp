@@ -41,7 +41,8 @@ bool ChannelIsAuthenticated(const std::string& portalBase, bool manifestVerified
 }
 
 InstallAccessClaim ClaimInstallAccess(const std::string& folder, const std::string& updaterPath,
-                                      const std::string& parameters, bool channelAuthenticated) {
+                                      const std::string& parameters, bool channelAuthenticated,
+                                      const std::function<void()>& elevatedCopyStarted) {
     if (FolderAcceptsNewFiles(folder)) return {InstallAccess::Writable, {}};
     if (!CanStartElevated()) return {InstallAccess::PackageManaged, {}};
     if (!channelAuthenticated) {
@@ -52,8 +53,10 @@ InstallAccessClaim ClaimInstallAccess(const std::string& folder, const std::stri
     platform::ElevatedProcess started = StartElevated(updaterPath, parameters, folder);
     switch (started.status) {
         case platform::ElevatedStart::Started:
-            if (started.process.valid())
+            if (started.process.valid()) {
+                if (elevatedCopyStarted) elevatedCopyStarted();
                 return {InstallAccess::ElevatedCopyStarted, std::move(started.process)};
+            }
             break;
         case platform::ElevatedStart::Unavailable:
             return {InstallAccess::PackageManaged, {}};

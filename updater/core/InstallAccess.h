@@ -28,8 +28,10 @@ bool ChannelIsAuthenticated(const std::string& portalBase, bool manifestVerified
 // rights and the given parameters (the system asks the user), but only for an authenticated channel:
 // what a plain http channel serves could come from anyone on the way, and an administrator's rights would
 // write it where every user runs it. On Linux such a folder belongs to the package manager.
+// elevatedCopyStarted, when given, runs once the elevated copy has started, before it is handed the work.
 InstallAccessClaim ClaimInstallAccess(const std::string& folder, const std::string& updaterPath,
-                                      const std::string& parameters, bool channelAuthenticated);
+                                      const std::string& parameters, bool channelAuthenticated,
+                                      const std::function<void()>& elevatedCopyStarted = {});
 
 // Tests decide whether the folder takes new files, whether the system can ask for an administrator's
 // rights, and answer that request; empty functions return to the system's own.

@@ -2,9 +2,12 @@
 
 #include <QLoggingCategory>
 
+#include <utility>
+
 #include "HttpText.h"
 #include "LogCategories.h"
 #include "NetworkRules.h"
+#include "ReleaseFiles.h"
 #include "SignatureCheck.h"
 #include "VersionList.h"
 
@@ -13,6 +16,8 @@ namespace updater {
 namespace {
 
 constexpr const char* kListName = "Velquist_ver.ini";
+// The most files a release's index may name; its bytes are bounded by the text request.
+constexpr std::size_t kMaxReleaseFiles = 20000;
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -35,6 +40,7 @@ bool UpdateCheck::start(const QString& portalBase, const std::string& installedV
     manifest_.reset();
     savingsManifest_.reset();
     patchIndex_.reset();
+    releaseFiles_.reset();
     updateOffered_ = false;
     useSystemProxySettings();
     request_ = new HttpText(this);
@@ -94,10 +100,11 @@ bool UpdateCheck::fetchSavings() {
     running_ = true;
     savingsManifest_.reset();
     patchIndex_.reset();
+    releaseFiles_.reset();
     request_ = new HttpText(this);
     if (manifest_) {
         savingsManifest_ = manifest_;
-        fetchPatchIndexOrEnd();
+        fetchPatchIndexOrGoOn();
     } else {
         fetch(kManifestName, &UpdateCheck::onUnsignedManifestArrived);
     }
@@ -111,11 +118,12 @@ void UpdateCheck::onUnsignedManifestArrived(const QByteArray& body) {
             UnsignedManifestOfList(listLines_, std::string_view(body.constData(), body.size()), &reason);
     if (!body.isEmpty() && !savingsManifest_)
         qCDebug(lcUpdate).noquote() << "the channel's manifest is left aside:" << Q(reason);
-    fetchPatchIndexOrEnd();
+    fetchPatchIndexOrGoOn();
 }
 
-void UpdateCheck::fetchPatchIndexOrEnd() {
-    // Patches need a manifest: only it says what a patched file must be.
+void UpdateCheck::fetchPatchIndexOrGoOn() {
+    // Patches need a manifest: only it says what a patched file must be. A channel without one is laid out
+    // by hand or by an older tool, which makes no file index either.
     if (!savingsManifest_) {
         endSavings();
         return;
@@ -124,17 +132,78 @@ void UpdateCheck::fetchPatchIndexOrEnd() {
 }
 
 void UpdateCheck::onPatchIndexArrived(const QByteArray& body) {
+    if (body.isEmpty() || UpdatePublicKey().empty()) {
+        takePatchIndex(body);
+        fetchReleaseFiles();
+        return;
+    }
+    // With a key the patches' own hashes count only as signed: a patch is fetched and decoded on their word.
+    manifestBytes_ = body;
+    fetch(kPatchIndexSignatureName, &UpdateCheck::onPatchIndexSignatureArrived);
+}
+
+void UpdateCheck::onPatchIndexSignatureArrived(const QByteArray& signature) {
+    const QByteArray body = std::exchange(manifestBytes_, {});
+    const std::string problem =
+        SignatureProblem(std::string_view(body.constData(), body.size()),
+                         std::string_view(signature.constData(), signature.size()), UpdatePublicKey());
+    if (problem.empty()) {
+        takePatchIndex(body);
+    } else {
+        qCDebug(lcUpdate).noquote() << "the channel's patch index is left aside:" << Q(problem);
+    }
+    fetchReleaseFiles();
+}
+
+void UpdateCheck::takePatchIndex(const QByteArray& body) {
+    if (body.isEmpty()) return;
     std::string reason;
-    if (!body.isEmpty()) {
-        patchIndex_ = ParsePatchIndex(std::string_view(body.constData(), body.size()), &reason);
-        if (patchIndex_ && patchIndex_->version != listLines_[0]) {
-            reason = "it is the index of version " + patchIndex_->version;
-            patchIndex_.reset();
-        }
-        if (!patchIndex_)
-            qCDebug(lcUpdate).noquote() << "the channel's patch index is left aside:" << Q(reason);
+    patchIndex_ = ParsePatchIndex(std::string_view(body.constData(), body.size()), &reason);
+    if (patchIndex_ && patchIndex_->version != listLines_[0]) {
+        reason = "it is the index of version " + patchIndex_->version;
+        patchIndex_.reset();
+    }
+    if (!patchIndex_) qCDebug(lcUpdate).noquote() << "the channel's patch index is left aside:" << Q(reason);
+}
+
+void UpdateCheck::fetchReleaseFiles() { fetch(kReleaseFilesName, &UpdateCheck::onReleaseFilesArrived); }
+
+void UpdateCheck::onReleaseFilesArrived(const QByteArray& body) {
+    if (body.isEmpty() || UpdatePublicKey().empty()) {
+        takeReleaseFiles(body);
+        endSavings();
+        return;
+    }
+    manifestBytes_ = body;
+    fetch(kReleaseFilesSignatureName, &UpdateCheck::onReleaseFilesSignatureArrived);
+}
+
+void UpdateCheck::onReleaseFilesSignatureArrived(const QByteArray& signature) {
+    const QByteArray body = std::exchange(manifestBytes_, {});
+    const std::string problem =
+        SignatureProblem(std::string_view(body.constData(), body.size()),
+                         std::string_view(signature.constData(), signature.size()), UpdatePublicKey());
+    if (problem.empty()) {
+        takeReleaseFiles(body);
+    } else {
+        qCInfo(lcUpdate).noquote() << "the channel's file index is left aside:" << Q(problem);
     }
     endSavings();
+}
+
+void UpdateCheck::takeReleaseFiles(const QByteArray& body) {
+    if (body.isEmpty()) return;
+    const auto leftAside = [](const std::string& why) {
+        qCInfo(lcUpdate).noquote() << "the channel's file index is left aside:" << Q(why);
+    };
+    // Counted before anything is made of it: one line per file, and two more.
+    if (static_cast<std::size_t>(body.count('\n')) > kMaxReleaseFiles + 2)
+        return leftAside("it names more than " + std::to_string(kMaxReleaseFiles) + " files");
+    ParsedManifest parsed = ParseReleaseFiles(std::string_view(body.constData(), body.size()));
+    if (!parsed.manifest) return leftAside(parsed.error);
+    if (parsed.manifest->version != listLines_[0])
+        return leftAside("it is the index of version " + parsed.manifest->version);
+    releaseFiles_ = std::move(parsed.manifest);
 }
 
 void UpdateCheck::endSavings() {

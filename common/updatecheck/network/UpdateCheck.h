@@ -44,15 +44,19 @@ public:
     // After finished, signed channels only: the verified manifest the downloaded files are checked against.
     const std::optional<ReleaseManifest>& manifest() const { return manifest_; }
 
-    // After a usable check, the updater fetches what saves downloads: without an update key the manifest
-    // (unsigned), and in every build the patch index. Neither is needed: a channel without them is used as
-    // it is. savingsFetched follows once, from the event loop. Returns false, and starts nothing, while a
+    // After a usable check, the updater fetches what saves downloads and what completes an old install:
+    // without an update key the manifest (unsigned), and in every build the patch index and the release's
+    // file index (with a key, each only with its signature). None is needed: a channel without them is used
+    // as it is. savingsFetched follows once, from the event loop. Returns false, and starts nothing, while a
     // check runs or when there is no usable list.
     bool fetchSavings();
     // After savingsFetched: the manifest of the list (the verified one, or without a key the unsigned one
     // that belongs to the list) and the patch index of its version, when there are.
     const std::optional<ReleaseManifest>& savingsManifest() const { return savingsManifest_; }
     const std::optional<PatchIndex>& patchIndex() const { return patchIndex_; }
+    // After savingsFetched: every file of the list's release (ReleaseFiles.h), when the channel has its
+    // index.
+    const std::optional<ReleaseManifest>& releaseFiles() const { return releaseFiles_; }
 
 signals:
     void finished();
@@ -64,7 +68,13 @@ private:
     void onSignatureArrived(const QByteArray& body);
     void onUnsignedManifestArrived(const QByteArray& body);
     void onPatchIndexArrived(const QByteArray& body);
-    void fetchPatchIndexOrEnd();
+    void onPatchIndexSignatureArrived(const QByteArray& signature);
+    void onReleaseFilesArrived(const QByteArray& body);
+    void onReleaseFilesSignatureArrived(const QByteArray& signature);
+    void fetchPatchIndexOrGoOn();
+    void fetchReleaseFiles();
+    void takePatchIndex(const QByteArray& body);
+    void takeReleaseFiles(const QByteArray& body);
     void endSavings();
     void fetch(const char* name, void (UpdateCheck::*handler)(const QByteArray&));
     void end(bool usable);
@@ -74,11 +84,12 @@ private:
     QString channel_;
     std::string installedVersion_;
     std::vector<std::string> candidateLines_;  // the list being judged
-    QByteArray manifestBytes_;
+    QByteArray manifestBytes_;  // also the patch index or the file index while its signature is fetched
     std::vector<std::string> listLines_;
     std::optional<ReleaseManifest> manifest_;
     std::optional<ReleaseManifest> savingsManifest_;
     std::optional<PatchIndex> patchIndex_;
+    std::optional<ReleaseManifest> releaseFiles_;
     bool updateOffered_ = false;
 };
 
