@@ -59,6 +59,13 @@ UpdateSession::UpdateSession(DownloadControl* download, FolderClaim claim, QObje
       claim_(claim) {
     connect(check_, &UpdateCheck::finished, this, &UpdateSession::onCheckFinished);
     connect(check_, &UpdateCheck::savingsFetched, this, [this] {
+        if (!check_->newerRelease().empty() && sequence_ == Sequence::Running) {
+            qCInfo(lcUpdate).noquote()
+                << "the channel has published version" << Q(check_->newerRelease()) << "since the check of"
+                << Q(listLines_[0]) << ": nothing is installed";
+            stall(StopReason::Failed, DownloadControl::kHttpError);
+            return;
+        }
         savingsManifest_ = check_->savingsManifest();
         patchIndex_ = check_->patchIndex();
         releaseFiles_ = check_->releaseFiles();

@@ -104,6 +104,8 @@ private slots:
     void cutDownloadIsResumed();
     void cancelledDownloadResumesInTheNextRunOfTheSameRelease();
     void wholeFileTheManifestRefusesFailsTheUpdate();
+    void releasePublishedSinceTheCheckInstallsNothing_data();
+    void releasePublishedSinceTheCheckInstallsNothing();
     void oldInstallEndsAsTheRelease_data();
     void oldInstallEndsAsTheRelease();
 
@@ -328,6 +330,34 @@ void UpdaterSavingsTest::wholeFileTheManifestRefusesFailsTheUpdate() {
     QTRY_VERIFY_WITH_TIMEOUT(wizard_->session().isStalled(), 20000);
     QCOMPARE(Fetches(kFiles + "engine.dll"), 2);
     QCOMPARE(Fetches(kFiles + "update"), 0);
+    QVERIFY(!wizard_->session().hasUpdated());
+    QCOMPARE(Read(Folder() + "/engine.dll"), kOldEngine);
+    QCOMPARE(Read(Folder() + "/update"), QByteArray("old updater"));
+}
+
+void UpdaterSavingsTest::releasePublishedSinceTheCheckInstallsNothing_data() {
+    QTest::addColumn<QByteArray>("manifestVersion");
+    QTest::addColumn<bool>("updated");
+    // The owner published 9.9.9.10 between the check and Next: its files would come under the 9.9.9.9
+    // list, the client's among them, and the install would be a mix that no later check offers to mend.
+    QTest::newRow("a newer release's manifest: nothing installed") << QByteArray("9.9.9.10") << false;
+    // A channel laid out by hand with a manifest left from before: it vouches for nothing, as ever.
+    QTest::newRow("an older release's manifest: left aside") << QByteArray("9.9.9.8") << true;
+}
+
+void UpdaterSavingsTest::releasePublishedSinceTheCheckInstallsNothing() {
+    QFETCH(QByteArray, manifestVersion);
+    QFETCH(bool, updated);
+    Serve(Channel{Manifest(manifestVersion), {}, kOldEngine, TestServer::Status(404)});
+    server_->Set(wizardtest::kList, TestServer::Ok(kList));
+    if (updated) {
+        RunToTheEnd();
+        return;
+    }
+    WizardFixture::RunCheck();
+    Button(QStringLiteral("nextButton"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(wizard_->session().isStalled(), 20000);
+    QCOMPARE(Fetches(kFiles + "engine.dll"), 0);
     QVERIFY(!wizard_->session().hasUpdated());
     QCOMPARE(Read(Folder() + "/engine.dll"), kOldEngine);
     QCOMPARE(Read(Folder() + "/update"), QByteArray("old updater"));

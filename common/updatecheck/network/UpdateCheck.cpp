@@ -10,6 +10,7 @@
 #include "ReleaseFiles.h"
 #include "SignatureCheck.h"
 #include "VersionList.h"
+#include "VersionOrder.h"
 
 namespace updater {
 
@@ -101,6 +102,7 @@ bool UpdateCheck::fetchSavings() {
     savingsManifest_.reset();
     patchIndex_.reset();
     releaseFiles_.reset();
+    newerRelease_.clear();
     request_ = new HttpText(this);
     if (manifest_) {
         savingsManifest_ = manifest_;
@@ -116,8 +118,16 @@ void UpdateCheck::onUnsignedManifestArrived(const QByteArray& body) {
     if (!body.isEmpty())
         savingsManifest_ =
             UnsignedManifestOfList(listLines_, std::string_view(body.constData(), body.size()), &reason);
-    if (!body.isEmpty() && !savingsManifest_)
+    if (!body.isEmpty() && !savingsManifest_) {
         qCDebug(lcUpdate).noquote() << "the channel's manifest is left aside:" << Q(reason);
+        // A manifest of a newer release means the files are being replaced, or were, under the checked
+        // list: taken as they come they would mix two releases. (An older one is a stale file of a channel
+        // laid out by hand, which never vouched for anything.)
+        const ParsedManifest parsed = ParseManifest(std::string_view(body.constData(), body.size()));
+        if (parsed.manifest &&
+            CompareVersions(parsed.manifest->version, listLines_[0]) == VersionOrder::Higher)
+            newerRelease_ = parsed.manifest->version;
+    }
     fetchPatchIndexOrGoOn();
 }
 

@@ -57,6 +57,9 @@ public:
     // After savingsFetched: every file of the list's release (ReleaseFiles.h), when the channel has its
     // index.
     const std::optional<ReleaseManifest>& releaseFiles() const { return releaseFiles_; }
+    // After savingsFetched, without a key: the channel's manifest names a newer version than the checked
+    // list, so the owner has published since the check and the files served are no longer the list's.
+    const std::string& newerRelease() const { return newerRelease_; }
 
 signals:
     void finished();
@@ -90,6 +93,7 @@ private:
     std::optional<ReleaseManifest> savingsManifest_;
     std::optional<PatchIndex> patchIndex_;
     std::optional<ReleaseManifest> releaseFiles_;
+    std::string newerRelease_;
     bool updateOffered_ = false;
 };
 
