@@ -1,8 +1,6 @@
 #include "DownloadControl.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,9 +9,9 @@
 #include <QSaveFile>
 #include <QUrl>
 
-#include "EntryRules.h"
 #include "LogCategories.h"
 #include "NetworkRules.h"
+#include "PartialRecord.h"
 
 #include <limits>
 
@@ -31,41 +29,9 @@ constexpr qsizetype kChunkSize = 256 * 1024;
 // Starts of the file from scratch one fetch may make by itself: a server that cannot answer the second
 // either would be asked without end.
 constexpr int kMaxRestarts = 1;
-// How much older than the answer's Date a Last-Modified must be to tell this file from the next: a file
-// changed twice within the clock's step (a second, or two on FAT) keeps its Last-Modified.
-constexpr qint64 kStrongDateAge = 60;
-// The record's last line: whether its validator tells every version of the file apart.
-constexpr const char* kStrong = "strong";
-constexpr const char* kWeak = "weak";
-
 int& TransferTimeoutOverride() {
     static int milliseconds = 0;
     return milliseconds;
-}
-
-// An HTTP date in any of its three forms. Qt parses them only for the headers it knows: the text goes
-// through a request's Last-Modified, whatever header it came in.
-QDateTime HttpDate(const QByteArray& text) {
-    QNetworkRequest parser;
-    parser.setRawHeader("Last-Modified", text);
-    return parser.header(QNetworkRequest::LastModifiedHeader).toDateTime();
-}
-
-struct Validator {
-    QByteArray text;  // empty: none
-    bool strong = false;
-};
-
-// What the answer can be asked again with (If-Range). A weak ETag may not be sent there: Last-Modified
-// stands in, strong only when the file had stayed unchanged for a while when the answer was made.
-Validator ValidatorOf(const QNetworkReply& reply) {
-    const QByteArray etag = reply.rawHeader("ETag").trimmed();
-    if (!etag.isEmpty() && !etag.startsWith("W/")) return {etag, true};
-    const QByteArray modified = reply.rawHeader("Last-Modified").trimmed();
-    if (modified.isEmpty()) return {};
-    const QDateTime changed = HttpDate(modified);
-    const QDateTime date = HttpDate(reply.rawHeader("Date").trimmed());
-    return {modified, changed.isValid() && date.isValid() && changed.secsTo(date) >= kStrongDateAge};
 }
 
 }  // namespace
@@ -103,32 +69,12 @@ void DownloadControl::startDownload() {
         fail(kUnexplained, QStringLiteral("invalid address"));
         return;
     }
-    if (resumable_) {
-        // What an earlier fetch of this address left: its bytes and the validator it was sent with. A
-        // record without its strength (an earlier updater's, which may vouch for another file's bytes) or
-        // with a weak validator and nothing to check the result resumes nothing.
-        QFile info(partialInfoPath());
-        const QList<QByteArray> lines =
-            info.open(QIODevice::ReadOnly) ? info.read(64 * 1024).split('\n') : QList<QByteArray>();
-        const QFileInfo data(partialPath());
-        const bool trusted = lines.size() >= 3 && (lines[2] == kStrong || (lines[2] == kWeak && checked_));
-        if (trusted && lines[0] == url_.toUtf8() && !lines[1].isEmpty() && data.isFile() && data.size() > 0) {
-            offset_ = data.size();
-            validator_ = lines[1];
-        }
-    }
+    if (resumable_) offset_ = PartialRecord(finalPath()).resumeOffset(url_, checked_, &validator_);
     startRequest(url);
 }
 
 QString DownloadControl::finalPath() const { return QDir(folder_).filePath(QUrl(url_).fileName()); }
-QString DownloadControl::partialPath() const { return finalPath() + QLatin1String(kPartialSuffix); }
-QString DownloadControl::partialInfoPath() const { return finalPath() + QLatin1String(kPartialInfoSuffix); }
-
-void DownloadControl::dropPartial() {
-    // The record first: data without one is never resumed.
-    QFile::remove(partialInfoPath());
-    QFile::remove(partialPath());
-}
+void DownloadControl::dropPartial() { PartialRecord(finalPath()).drop(); }
 
 void DownloadControl::restartWhole(const QString& why) {
     if (restarts_ >= kMaxRestarts) {
@@ -251,7 +197,7 @@ bool DownloadControl::openOutput() {
     }
     if (offset_ == 0) return startPartial();
     keepPartial_ = true;
-    file_ = std::make_unique<QFile>(partialPath());
+    file_ = std::make_unique<QFile>(PartialRecord(finalPath()).dataPath());
     // Unbuffered: what arrived is in the file at once, for the next attempt or run to go on from.
     return file_->open(QIODevice::Unbuffered | QIODevice::Append);
 }
@@ -259,23 +205,18 @@ bool DownloadControl::openOutput() {
 bool DownloadControl::startPartial() {
     // The old record goes before the old data is emptied: a cut in between leaves data no record vouches
     // for, which is fetched again, never continued with another file's rest.
+    const PartialRecord partial(finalPath());
     keepPartial_ = false;
-    if (!QFile::remove(partialInfoPath()) && QFileInfo::exists(partialInfoPath())) return false;
-    file_ = std::make_unique<QFile>(partialPath());
+    if (!partial.dropRecord()) return false;
+    file_ = std::make_unique<QFile>(partial.dataPath());
     if (!file_->open(QIODevice::Unbuffered | QIODevice::WriteOnly | QIODevice::Truncate) ||
         file_->size() != 0)
         return false;
     // Without a validator nothing could tell the rest of this file from another's, and a weak one only
     // with a check of the result: such a file is kept only until it is complete.
-    const Validator validator = ValidatorOf(*reply_);
+    const PartialRecord::Validator validator = PartialRecord::ValidatorOf(*reply_);
     if (validator.text.isEmpty() || !(validator.strong || checked_)) return true;
-    QSaveFile info(partialInfoPath());
-    keepPartial_ = info.open(QIODevice::WriteOnly) &&
-                   info.write(url_.toUtf8() + "\n" + validator.text + "\n" +
-                              (validator.strong ? kStrong : kWeak) + "\n") >= 0 &&
-                   info.commit();
-    if (!keepPartial_)
-        qCInfo(lcUpdate).noquote() << "cannot write" << partialInfoPath() << ":" << info.errorString();
+    keepPartial_ = partial.write(url_, validator);
     return true;
 }
 
@@ -397,9 +338,10 @@ bool DownloadControl::commitOutput() {
     if (!file_->flush()) return false;
     file_->close();
     file_.reset();
-    QFile::remove(partialInfoPath());
+    const PartialRecord partial(finalPath());
+    partial.dropRecord();
     QFile::remove(finalPath());
-    return QFile::rename(partialPath(), finalPath());
+    return QFile::rename(partial.dataPath(), finalPath());
 }
 
 void DownloadControl::fail(qint32 code, const QString& reason) {

@@ -90,8 +90,6 @@ private:
     void restartWhole(const QString& why);
     bool startPartial();
     QString finalPath() const;
-    QString partialPath() const;
-    QString partialInfoPath() const;
     void onMetaDataChanged();
     void onReadyRead();
     void reportProgress();
