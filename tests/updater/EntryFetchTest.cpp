@@ -9,7 +9,6 @@
 
 #include <memory>
 #include <optional>
-#include <random>
 
 #include "BinaryPatch.h"
 #include "DownloadControl.h"
@@ -24,17 +23,11 @@
 
 using updater::EntryFetch;
 using wizardtest::kFiles;
+using wizardtest::Noise;
 using wizardtest::Read;
 using wizardtest::Write;
 
 namespace {
-
-QByteArray Noise(int size, unsigned seed) {
-    std::mt19937 random(seed);
-    QByteArray bytes(size, '\0');
-    for (auto& c : bytes) c = static_cast<char>(random());
-    return bytes;
-}
 
 const QByteArray kOld = Noise(100000, 3);
 

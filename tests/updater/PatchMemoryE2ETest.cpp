@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "DownloadControl.h"
@@ -30,6 +29,7 @@
 #include "WizardTestSupport.h"
 
 using wizardtest::kFiles;
+using wizardtest::Noise;
 
 namespace {
 
@@ -38,16 +38,6 @@ constexpr qint64 kMiB = 1024 * 1024;
 constexpr qint64 kFileSize = 48 * kMiB;
 // A child that has not ended by then never will: a whole update here takes seconds.
 constexpr int kSessionCeilingMs = 100000;
-
-QByteArray Noise(qint64 size, unsigned seed) {
-    std::mt19937 random(seed);
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qint64 i = 0; i + 4 <= size; i += 4) {
-        const std::uint32_t word = random();
-        std::memcpy(bytes.data() + i, &word, 4);
-    }
-    return bytes;
-}
 
 std::string Sha(const QByteArray& bytes) {
     return updater::Sha256Hex(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));

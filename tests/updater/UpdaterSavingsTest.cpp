@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <random>
 #include <string>
 
 #include "BinaryPatch.h"
@@ -26,17 +25,11 @@
 #include "WizardTestSupport.h"
 
 using wizardtest::kFiles;
+using wizardtest::Noise;
 using wizardtest::Read;
 using wizardtest::Write;
 
 namespace {
-
-QByteArray Noise(int size, unsigned seed) {
-    std::mt19937 random(seed);
-    QByteArray bytes(size, '\0');
-    for (auto& c : bytes) c = static_cast<char>(random());
-    return bytes;
-}
 
 const QByteArray kOldEngine = Noise(200000, 7);
 

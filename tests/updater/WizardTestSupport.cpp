@@ -20,6 +20,8 @@
 #include "UpdateWizard.h"
 #include "platform/process.h"
 
+#include <random>
+
 namespace wizardtest {
 
 namespace {
@@ -48,6 +50,13 @@ void Collect(QtMsgType type, const QMessageLogContext& context, const QString& m
 }
 
 }  // namespace
+
+QByteArray Noise(qint64 size, unsigned seed) {
+    std::mt19937 random(seed);
+    QByteArray bytes(size, '\0');
+    for (auto& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
 
 QByteArray Read(const QString& path) {
     QFile file(path);

@@ -24,6 +24,8 @@ inline const QString kList = QStringLiteral("/soft/Velquist/Velquist_ver.ini");
 inline const QString kFiles = QStringLiteral("/soft/Velquist/");
 inline const QString kPoorConnection = QStringLiteral("最新程序版本：网络连接不畅，请稍候");
 
+// `size` bytes that compress to nothing, the same for the same seed.
+QByteArray Noise(qint64 size, unsigned seed);
 QByteArray Read(const QString& path);
 bool Write(const QString& path, const QByteArray& bytes);
 
