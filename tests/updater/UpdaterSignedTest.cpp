@@ -14,10 +14,13 @@
 
 #include <memory>
 
+#include "BinaryPatch.h"
 #include "ChannelSigner.h"
 #include "DownloadControl.h"
 #include "HttpText.h"
 #include "MessageBox.h"
+#include "PatchIndex.h"
+#include "ReleaseFiles.h"
 #include "ReleaseManifest.h"
 #include "SignatureCheck.h"
 #include "TestServer.h"
@@ -26,8 +29,10 @@
 #include "UpdateWizard.h"
 #include "WizardTestSupport.h"
 
+using wizardtest::Noise;
 using wizardtest::Read;
 using wizardtest::Tree;
+using wizardtest::Write;
 
 namespace {
 
@@ -72,9 +77,12 @@ private slots:
 
     void signedChannel_data();
     void signedChannel();
+    void indexesCountOnlyWhenSigned_data();
+    void indexesCountOnlyWhenSigned();
 
 private:
     void Serve(const Channel& channel);
+    QByteArray SignatureOf(const std::string& bytes, const signer::SecretKey& key) const;
 
     std::unique_ptr<QProcess> client_;
     signer::SecretKey key_ = signer::SecretKey::Generate();
@@ -276,6 +284,91 @@ void UpdaterSignedTest::signedChannel() {
         QVERIFY(!log.isEmpty());
         QVERIFY2(log.last().contains(logged), qPrintable(log.join('\n')));
     }
+}
+
+QByteArray UpdaterSignedTest::SignatureOf(const std::string& bytes, const signer::SecretKey& key) const {
+    return Text(updater::ToBase64(key.Sign(bytes)) + "\n");
+}
+
+namespace {
+enum class IndexSignature { Valid, Missing, OtherKey };
+}
+Q_DECLARE_METATYPE(IndexSignature)
+
+void UpdaterSignedTest::indexesCountOnlyWhenSigned_data() {
+    QTest::addColumn<IndexSignature>("patchIndex");
+    QTest::addColumn<IndexSignature>("fileIndex");
+    QTest::addColumn<bool>("patched");    // the engine was made from the patch
+    QTest::addColumn<bool>("completed");  // the file the list leaves out ends as the release's
+    QTest::newRow("both signed: patched and completed")
+        << IndexSignature::Valid << IndexSignature::Valid << true << true;
+    QTest::newRow("neither signed: whole files, the list's only")
+        << IndexSignature::Missing << IndexSignature::Missing << false << false;
+    QTest::newRow("signed with another key: whole files, the list's only")
+        << IndexSignature::OtherKey << IndexSignature::OtherKey << false << false;
+    QTest::newRow("the file index signed alone: completed, the patch unused")
+        << IndexSignature::Missing << IndexSignature::Valid << false << true;
+}
+
+void UpdaterSignedTest::indexesCountOnlyWhenSigned() {
+    // The patch index says which bytes to fetch and decode, the file index which files to install: with a
+    // key built in, neither counts on the channel's word alone.
+    QFETCH(IndexSignature, patchIndex);
+    QFETCH(IndexSignature, fileIndex);
+    QFETCH(bool, patched);
+    QFETCH(bool, completed);
+    const QByteArray oldEngine = Noise(200000, 7);
+    QByteArray newEngine = oldEngine;
+    newEngine.replace(120000, 6, "patch!");
+    QVERIFY(Write(Folder() + "/engine.dll", oldEngine));
+    QVERIFY(Write(Folder() + "/legacy.dat", "legacy old"));
+
+    Channel channel;
+    channel.list = "9.9.9.9\r\nupdate\r\nengine.dll";
+    channel.files = {{"update", "new updater"}, {"engine.dll", newEngine}, {"legacy.dat", "legacy new"}};
+    channel.manifest.version = "9.9.9.9";
+    updater::ReleaseManifest release{"9.9.9.9", {}};
+    for (const std::string entry : {"update", "engine.dll", "legacy.dat"}) {
+        const QByteArray& bytes = channel.files[QString::fromStdString(entry)];
+        const updater::ManifestEntry described{entry, std::uint64_t(bytes.size()),
+                                               updater::Sha256Hex(bytes.toStdString())};
+        if (entry != "legacy.dat") channel.manifest.entries.push_back(described);
+        release.entries.push_back(described);
+    }
+    Serve(channel);
+    const std::string patch = *updater::MakePatch(oldEngine.toStdString(), newEngine.toStdString());
+    const updater::PatchEntry entry{updater::Sha256Hex(oldEngine.toStdString()),
+                                    updater::Sha256Hex(newEngine.toStdString()), patch.size(),
+                                    updater::Sha256Hex(patch)};
+    server_->Set(kFiles + QString::fromStdString(updater::PatchPath(entry)), TestServer::Ok(Text(patch)));
+    const auto serveSigned = [this](const char* name, const char* signatureName, const std::string& bytes,
+                                    IndexSignature signature) {
+        server_->Set(kFiles + name, TestServer::Ok(Text(bytes)));
+        if (signature != IndexSignature::Missing)
+            server_->Set(
+                kFiles + signatureName,
+                TestServer::Ok(SignatureOf(bytes, signature == IndexSignature::Valid ? key_ : otherKey_)));
+    };
+    serveSigned(updater::kPatchIndexName, updater::kPatchIndexSignatureName,
+                updater::FormatPatchIndex({"9.9.9.9", {entry}}), patchIndex);
+    serveSigned(updater::kReleaseFilesName, updater::kReleaseFilesSignatureName,
+                updater::FormatReleaseFiles(release), fileIndex);
+
+    RunCheck();
+    QVERIFY(Button(QStringLiteral("nextButton"))->isVisible());
+    Button(QStringLiteral("nextButton"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Page(3)->isVisible() || wizard_->session().isStalled(), 20000);
+    QVERIFY(Page(3)->isVisible());
+    QCOMPARE(Read(Folder() + "/engine.dll"), newEngine);
+    QCOMPARE(Read(Folder() + "/update"), QByteArray("new updater"));
+    QCOMPARE(Read(Folder() + "/legacy.dat"), completed ? QByteArray("legacy new") : QByteArray("legacy old"));
+    const QStringList requests = server_->Requests();
+    const auto fetched = [&requests](const QString& path) {
+        return std::count_if(requests.begin(), requests.end(),
+                             [&path](const QString& request) { return request.section('?', 0, 0) == path; });
+    };
+    QCOMPARE(fetched(kFiles + QString::fromStdString(updater::PatchPath(entry))), patched ? 1 : 0);
+    QCOMPARE(fetched(kFiles + "engine.dll"), patched ? 0 : 1);
 }
 
 WIZARD_TEST_MAIN(UpdaterSignedTest)

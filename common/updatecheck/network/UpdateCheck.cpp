@@ -138,31 +138,13 @@ void UpdateCheck::fetchPatchIndexOrGoOn() {
         endSavings();
         return;
     }
-    fetch(kPatchIndexName, &UpdateCheck::onPatchIndexArrived);
+    fetchSigned({kPatchIndexName, kPatchIndexSignatureName, &UpdateCheck::takePatchIndex,
+                 &UpdateCheck::fetchReleaseFiles});
 }
 
-void UpdateCheck::onPatchIndexArrived(const QByteArray& body) {
-    if (body.isEmpty() || UpdatePublicKey().empty()) {
-        takePatchIndex(body);
-        fetchReleaseFiles();
-        return;
-    }
-    // With a key the patches' own hashes count only as signed: a patch is fetched and decoded on their word.
-    manifestBytes_ = body;
-    fetch(kPatchIndexSignatureName, &UpdateCheck::onPatchIndexSignatureArrived);
-}
-
-void UpdateCheck::onPatchIndexSignatureArrived(const QByteArray& signature) {
-    const QByteArray body = std::exchange(manifestBytes_, {});
-    const std::string problem =
-        SignatureProblem(std::string_view(body.constData(), body.size()),
-                         std::string_view(signature.constData(), signature.size()), UpdatePublicKey());
-    if (problem.empty()) {
-        takePatchIndex(body);
-    } else {
-        qCDebug(lcUpdate).noquote() << "the channel's patch index is left aside:" << Q(problem);
-    }
-    fetchReleaseFiles();
+void UpdateCheck::fetchReleaseFiles() {
+    fetchSigned({kReleaseFilesName, kReleaseFilesSignatureName, &UpdateCheck::takeReleaseFiles,
+                 &UpdateCheck::endSavings});
 }
 
 void UpdateCheck::takePatchIndex(const QByteArray& body) {
@@ -176,29 +158,34 @@ void UpdateCheck::takePatchIndex(const QByteArray& body) {
     if (!patchIndex_) qCDebug(lcUpdate).noquote() << "the channel's patch index is left aside:" << Q(reason);
 }
 
-void UpdateCheck::fetchReleaseFiles() { fetch(kReleaseFilesName, &UpdateCheck::onReleaseFilesArrived); }
-
-void UpdateCheck::onReleaseFilesArrived(const QByteArray& body) {
-    if (body.isEmpty() || UpdatePublicKey().empty()) {
-        takeReleaseFiles(body);
-        endSavings();
-        return;
-    }
-    manifestBytes_ = body;
-    fetch(kReleaseFilesSignatureName, &UpdateCheck::onReleaseFilesSignatureArrived);
+void UpdateCheck::fetchSigned(const SignedFile& file) {
+    signedFile_ = file;
+    fetch(file.name, &UpdateCheck::onSignedFileArrived);
 }
 
-void UpdateCheck::onReleaseFilesSignatureArrived(const QByteArray& signature) {
+void UpdateCheck::onSignedFileArrived(const QByteArray& body) {
+    if (body.isEmpty() || UpdatePublicKey().empty()) {
+        (this->*signedFile_.take)(body);
+        (this->*signedFile_.next)();
+        return;
+    }
+    // With a key these files count only as signed: a patch is fetched and decoded on the patch index's word,
+    // and the file index names files to install.
+    manifestBytes_ = body;
+    fetch(signedFile_.signatureName, &UpdateCheck::onSignedFileSignatureArrived);
+}
+
+void UpdateCheck::onSignedFileSignatureArrived(const QByteArray& signature) {
     const QByteArray body = std::exchange(manifestBytes_, {});
     const std::string problem =
         SignatureProblem(std::string_view(body.constData(), body.size()),
                          std::string_view(signature.constData(), signature.size()), UpdatePublicKey());
     if (problem.empty()) {
-        takeReleaseFiles(body);
+        (this->*signedFile_.take)(body);
     } else {
-        qCInfo(lcUpdate).noquote() << "the channel's file index is left aside:" << Q(problem);
+        qCInfo(lcUpdate).noquote() << "the channel's" << signedFile_.name << "is left aside:" << Q(problem);
     }
-    endSavings();
+    (this->*signedFile_.next)();
 }
 
 void UpdateCheck::takeReleaseFiles(const QByteArray& body) {

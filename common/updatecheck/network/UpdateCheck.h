@@ -70,10 +70,16 @@ private:
     void onManifestArrived(const QByteArray& body);
     void onSignatureArrived(const QByteArray& body);
     void onUnsignedManifestArrived(const QByteArray& body);
-    void onPatchIndexArrived(const QByteArray& body);
-    void onPatchIndexSignatureArrived(const QByteArray& signature);
-    void onReleaseFilesArrived(const QByteArray& body);
-    void onReleaseFilesSignatureArrived(const QByteArray& signature);
+    // A file beside the list that a key built in must have signed, and what follows it.
+    struct SignedFile {
+        const char* name = nullptr;
+        const char* signatureName = nullptr;
+        void (UpdateCheck::*take)(const QByteArray& body) = nullptr;  // "" when it is missing
+        void (UpdateCheck::*next)() = nullptr;
+    };
+    void fetchSigned(const SignedFile& file);
+    void onSignedFileArrived(const QByteArray& body);
+    void onSignedFileSignatureArrived(const QByteArray& signature);
     void fetchPatchIndexOrGoOn();
     void fetchReleaseFiles();
     void takePatchIndex(const QByteArray& body);
@@ -87,6 +93,7 @@ private:
     QString channel_;
     std::string installedVersion_;
     std::vector<std::string> candidateLines_;  // the list being judged
+    SignedFile signedFile_;
     QByteArray manifestBytes_;  // also the patch index or the file index while its signature is fetched
     std::vector<std::string> listLines_;
     std::optional<ReleaseManifest> manifest_;
