@@ -39,6 +39,7 @@ PageView* WebBrowser::ensureView() {
     view_ = PageEngine::createView(this);
     if (view_ == nullptr) return nullptr;
     view_->setObjectName(QStringLiteral("page"));
+    view_->setShowsOwnPage(showsOwnPage_);
     connect(view_, &PageView::outsideRequested, this,
             [this](const QUrl& address) { openOutside(address.toString()); });
     layout()->addWidget(view_);
@@ -50,6 +51,11 @@ void WebBrowser::navigate(const QString& address) {
     requested_ = address;
     if (!g_engineEnabled) return;
     if (PageView* view = ensureView()) view->load(QUrl(address));
+}
+
+void WebBrowser::setShowsOwnPage(bool shows) {
+    showsOwnPage_ = shows;
+    if (view_ != nullptr) view_->setShowsOwnPage(shows);
 }
 
 void WebBrowser::openOutside(const QString& address) {

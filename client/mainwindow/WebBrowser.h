@@ -26,6 +26,9 @@ public:
     void navigate(const QString& address);
     // Opens address in the system's default browser; this control's page does not change.
     void openOutside(const QString& address);
+    // Off: when the page cannot be shown the control stays empty instead of showing the client's own page
+    // (the pop-up's choice); set before the first navigation or after.
+    void setShowsOwnPage(bool shows);
     // Places the control at a rectangle of its window, in twips.
     void moveTwips(double left, double top, double width, double height);
 
@@ -54,6 +57,7 @@ private:
 
     PageView* view_ = nullptr;
     QString requested_;
+    bool showsOwnPage_ = true;
 };
 
 }  // namespace velquist

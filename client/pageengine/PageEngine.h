@@ -16,10 +16,13 @@ class PageView : public QWidget {
 public:
     using QWidget::QWidget;
 
-    // Starts loading address and returns at once; what the page shows on a failure is the engine's affair.
+    // Starts loading address and returns at once; an address outside the portal's origins is refused.
     virtual void load(const QUrl& address) = 0;
-    // Loads the page shown again.
+    // Loads the page shown again (the failed address while the client's own page stands in for it).
     virtual void reload() = 0;
+    // On (the default): a page that cannot be shown is replaced by the client's own page with "重试"; off
+    // (the pop-up): by nothing.
+    virtual void setShowsOwnPage(bool shows) = 0;
     // The page's zoom, 1.0 for 100 %.
     virtual double zoomFactor() const = 0;
     virtual void setZoomFactor(double factor) = 0;

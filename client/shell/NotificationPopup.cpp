@@ -24,6 +24,8 @@ NotificationPopup::NotificationPopup(QWidget* owner) : QWidget(owner, Qt::Tool |
 
     web = new WebBrowser(this);
     web->setObjectName(QStringLiteral("web"));
+    // A pop-up that cannot show the portal's page shows nothing rather than a page about the failure.
+    web->setShowsOwnPage(false);
 
     closePicture = new QLabel(this);
     closePicture->setObjectName(QStringLiteral("closePicture"));

@@ -10,7 +10,9 @@
 #include <QtTest>
 
 #include "BrowserProfile.h"
+#include "DownloadRules.h"
 #include "GuiTestEnvironment.h"
+#include "PortalOrigins.h"
 #include "PortalPage.h"
 #include "WebBrowser.h"
 #include "WebEngineEnvironment.h"
@@ -39,13 +41,103 @@ void RecordPageConsole(QtMsgType, const QMessageLogContext& context, const QStri
 class WebBrowserTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void sandboxIsOffOnlyForRoot();
+    void shippedBuildDropsTheEngineDebugEnvironment_data();
+    void shippedBuildDropsTheEngineDebugEnvironment();
+    void downloadsNeedThePortalAndAClick_data();
+    void downloadsNeedThePortalAndAClick();
+    void filesThatRunCodeAreNamed_data();
+    void filesThatRunCodeAreNamed();
     void noViewUntilTheFirstNavigation();
     void profileGoesWithItsHolderAfterThePages();
     void newWindowRequestsOpenInTheSystemBrowser();
     void pageRequestsAreJudgedByScheme_data();
     void pageRequestsAreJudgedByScheme();
 };
+
+// The portal of these tests, and a sign-in page its owner lists.
+void WebBrowserTest::initTestCase() {
+    PortalOrigins::setForTesting(
+        {QStringLiteral("http://127.0.0.1:9"), QStringLiteral("https://signin.example")});
+}
+
+void WebBrowserTest::shippedBuildDropsTheEngineDebugEnvironment_data() {
+    QTest::addColumn<int>("build");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("shipped build") << int(EngineBuild::Shipped) << false;
+    QTest::newRow("debug build and tests") << int(EngineBuild::Debug) << true;
+}
+
+void WebBrowserTest::shippedBuildDropsTheEngineDebugEnvironment() {
+    QFETCH(int, build);
+    QFETCH(bool, kept);
+    const QByteArray saved = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_REMOTE_DEBUGGING", "127.0.0.1:9333");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--remote-debugging-port=9333");
+    dropEngineDebugEnvironment(EngineBuild(build));
+    QCOMPARE(qEnvironmentVariableIsSet("QTWEBENGINE_REMOTE_DEBUGGING"), kept);
+    QCOMPARE(qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"), kept);
+    qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", saved);
+}
+
+void WebBrowserTest::downloadsNeedThePortalAndAClick_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<qint64>("msSinceInput");
+    QTest::addColumn<bool>("allowed");
+    const QString portal = QStringLiteral("http://127.0.0.1:9/list.php");
+    QTest::newRow("portal file just after a click")
+        << portal << QStringLiteral("http://127.0.0.1:9/a.pdf") << qint64(300) << true;
+    QTest::newRow("portal script's file just after a click")
+        << portal << QStringLiteral("blob:http://127.0.0.1:9/5d2c") << qint64(300) << true;
+    QTest::newRow("no input at all") << portal << QStringLiteral("http://127.0.0.1:9/a.pdf") << qint64(-1)
+                                     << false;
+    QTest::newRow("input long ago") << portal << QStringLiteral("http://127.0.0.1:9/a.pdf")
+                                    << qint64(kDownloadAfterInputMs + 1) << false;
+    QTest::newRow("foreign file") << portal << QStringLiteral("http://127.0.0.2:9/a.pdf") << qint64(300)
+                                  << false;
+    QTest::newRow("foreign blob") << portal << QStringLiteral("blob:http://127.0.0.2:9/5d2c") << qint64(300)
+                                  << false;
+    QTest::newRow("data file") << portal << QStringLiteral("data:text/plain,x") << qint64(300) << false;
+    QTest::newRow("foreign page") << QStringLiteral("http://127.0.0.2:9/")
+                                  << QStringLiteral("http://127.0.0.1:9/a.pdf") << qint64(300) << false;
+}
+
+void WebBrowserTest::downloadsNeedThePortalAndAClick() {
+    QFETCH(QString, page);
+    QFETCH(QString, file);
+    QFETCH(qint64, msSinceInput);
+    QFETCH(bool, allowed);
+    QCOMPARE(downloadAllowed(QUrl(page), QUrl(file), msSinceInput), allowed);
+}
+
+void WebBrowserTest::filesThatRunCodeAreNamed_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("type");
+    for (const char* type : {"exe", "msi", "bat", "cmd", "ps1", "vbs", "js", "lnk", "scr", "desktop", "sh"})
+        QTest::newRow(type) << QStringLiteral("invoice.") + QLatin1String(type)
+                            << QStringLiteral(".") + QLatin1String(type);
+    QTest::newRow("upper case") << "INVOICE.EXE"
+                                << ".exe";
+    QTest::newRow("trailing dot, as Windows runs it") << "invoice.exe."
+                                                      << ".exe";
+    QTest::newRow("double type") << "invoice.pdf.desktop"
+                                 << ".desktop";
+    QTest::newRow("document") << "invoice.pdf"
+                              << "";
+    QTest::newRow("no type") << "invoice"
+                             << "";
+    QTest::newRow("runnable name inside") << "exe.txt"
+                                          << "";
+}
+
+void WebBrowserTest::filesThatRunCodeAreNamed() {
+    QFETCH(QString, name);
+    QFETCH(QString, type);
+    QCOMPARE(runnableFileType(name), type);
+}
 
 void WebBrowserTest::sandboxIsOffOnlyForRoot() {
     const QByteArray saved = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -175,9 +267,28 @@ void WebBrowserTest::pageRequestsAreJudgedByScheme_data() {
     const int other = QWebEnginePage::NavigationTypeOther;
     const int load = int(PageRequestVerdict::Load), outside = int(PageRequestVerdict::openOutside),
               refuse = int(PageRequestVerdict::Refuse);
+    const int typed = QWebEnginePage::NavigationTypeTyped, redirect = QWebEnginePage::NavigationTypeRedirect;
     QTest::newRow("portal link stays in the page")
         << "http://127.0.0.1:9/a" << false << link << true << true << load;
-    QTest::newRow("https too") << "HTTPS://portal.example/" << false << other << true << false << load;
+    QTest::newRow("portal by script")
+        << "http://127.0.0.1:9/b?x=1" << false << other << true << false << load;
+    QTest::newRow("listed sign-in page, default port written")
+        << "HTTPS://signin.example:443/" << false << redirect << true << false << load;
+    QTest::newRow("portal host on another port, clicked")
+        << "http://127.0.0.1:10/a" << false << link << true << true << outside;
+    QTest::newRow("portal host by https, redirected")
+        << "https://127.0.0.1:9/a" << false << redirect << true << false << refuse;
+    QTest::newRow("foreign link clicked goes to the system")
+        << "http://127.0.0.2:9/login" << false << link << true << true << outside;
+    QTest::newRow("foreign by script")
+        << "http://127.0.0.2:9/login" << false << other << true << false << refuse;
+    QTest::newRow("foreign by redirect")
+        << "http://127.0.0.2:9/login" << false << redirect << true << false << refuse;
+    QTest::newRow("foreign typed by the program")
+        << "http://127.0.0.2:9/" << false << typed << true << false << refuse;
+    QTest::newRow("foreign frame") << "http://127.0.0.2:9/frame" << false << other << false << false
+                                   << refuse;
+    QTest::newRow("portal frame") << "http://127.0.0.1:9/frame" << false << other << false << false << load;
     QTest::newRow("file link in the page") << "file:///etc/passwd" << false << link << true << true << refuse;
     QTest::newRow("smb link in the page") << "smb://host/share" << false << link << true << true << refuse;
     QTest::newRow("custom scheme link") << "x-foo://run" << false << link << true << true << refuse;

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "LogCategories.h"
+#include "PortalOrigins.h"
 
 namespace velquist {
 
@@ -42,11 +43,22 @@ StandInPageView::StandInPageView(QWidget* parent) : PageView(parent), text_(new 
     text_->setText(kTestBuild.arg(QString()));
 }
 
-void StandInPageView::load(const QUrl& address) { show(address); }
+void StandInPageView::load(const QUrl& address) {
+    const QString scheme = address.scheme().toLower();
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+        !PortalOrigins::contains(address)) {
+        qCInfo(lcBrowser) << "refused to load" << address.toDisplayString() << "outside the portal";
+        return;
+    }
+    show(address);
+}
 
 void StandInPageView::reload() {
     if (!address_.isEmpty()) show(address_);
 }
+
+// Its pages never fail: there is nothing to stand in for.
+void StandInPageView::setShowsOwnPage(bool) {}
 
 double StandInPageView::zoomFactor() const { return zoom_; }
 

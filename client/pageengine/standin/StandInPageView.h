@@ -6,7 +6,8 @@
 namespace velquist {
 
 // The page area of a test build without a web engine (the mingw-w64 build that runs under Wine). It says
-// plainly that it is a test build and shows the address it was asked to load. Each navigation is logged to
+// plainly that it is a test build and shows the address it was asked to load, when it is on the portal's
+// origins (it refuses others as the real engine does). Each navigation is logged to
 // velquist.browser and, when VELQUIST_STANDIN_NAVIGATION_LOG names a file, appended to it as one UTF-8
 // line, so that tests of the whole program can see where the client went.
 class StandInPageView : public PageView {
@@ -16,6 +17,7 @@ public:
 
     void load(const QUrl& address) override;
     void reload() override;
+    void setShowsOwnPage(bool shows) override;
     double zoomFactor() const override;
     void setZoomFactor(double factor) override;
 

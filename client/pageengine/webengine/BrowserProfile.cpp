@@ -5,8 +5,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
+
+#include "DownloadRules.h"
+#include "LogCategories.h"
+#include "MessageBox.h"
+#include "PortalOrigins.h"
+#include "PortalPage.h"
 
 namespace velquist {
 
@@ -14,10 +21,47 @@ namespace {
 
 BrowserProfile* g_held = nullptr;
 
+std::function<QString(const QString&)>& SaveDialogForTesting() {
+    static std::function<QString(const QString&)> dialog;
+    return dialog;
+}
+
+const QString kRunnableQuestion = QStringLiteral(
+    "“%1”是%2文件，打开它会在您的电脑上运行其中的程序。\n"
+    "请只保存您确信来自门户、并且需要运行的文件。仍要保存吗？");
+const QString kDownloadTitle = QStringLiteral("保存文件");
+
+// The member's answer to whether a file that runs code is saved at all.
+bool AcceptsRunnable(const QString& fileName, const QString& type) {
+    const auto answer =
+        MessageBox::Show(QApplication::activeWindow(), kRunnableQuestion.arg(fileName, type), kDownloadTitle,
+                         QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+QString AskWhereToSave(const QString& suggested) {
+    if (SaveDialogForTesting()) return SaveDialogForTesting()(suggested);
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), kDownloadTitle, suggested);
+}
+
 void offerDownload(QWebEngineDownloadRequest* download) {
+    auto* page = qobject_cast<PortalPage*>(download->page());
+    const QUrl pageUrl = page != nullptr ? page->url() : QUrl();
+    const qint64 sinceInput = page != nullptr ? page->msSinceMemberInput() : -1;
+    if (download->isSavePageDownload() || !downloadAllowed(pageUrl, download->url(), sinceInput)) {
+        qCInfo(lcBrowser) << "refused a download of" << download->url().toDisplayString() << "on"
+                          << pageUrl.toDisplayString() << "ms since input:" << sinceInput;
+        download->cancel();
+        return;
+    }
+    const QString name = download->suggestedFileName();
+    const QString type = runnableFileType(name);
+    if (!type.isEmpty() && !AcceptsRunnable(name, type)) {
+        download->cancel();
+        return;
+    }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    const QString suggested = QDir(folder).filePath(download->suggestedFileName());
-    const QString target = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), suggested);
+    const QString target = AskWhereToSave(QDir(folder).filePath(name));
     if (target.isEmpty()) {
         download->cancel();
         return;
@@ -28,6 +72,11 @@ void offerDownload(QWebEngineDownloadRequest* download) {
     download->accept();
 }
 
+// A cookie's own address, for judging its origin by host.
+bool IsPortalCookie(const QNetworkCookie& cookie) {
+    return PortalOrigins::isPortalCookieDomain(cookie.domain());
+}
+
 }  // namespace
 
 BrowserProfile::BrowserProfile() {
@@ -36,6 +85,11 @@ BrowserProfile::BrowserProfile() {
 }
 
 BrowserProfile::~BrowserProfile() {
+    if (profile_ != nullptr) {
+        // Written out with the profile below: the next start finds only the portal's cookies.
+        for (const QNetworkCookie& cookie : std::as_const(foreignCookies_))
+            profile_->cookieStore()->deleteCookie(cookie);
+    }
     if (g_held == this) g_held = nullptr;
 }
 
@@ -50,8 +104,32 @@ QWebEngineProfile* BrowserProfile::shared() {
     // Session cookies too: the portal's login is a session cookie and should survive a restart.
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     QObject::connect(profile.get(), &QWebEngineProfile::downloadRequested, profile.get(), &offerDownload);
+
+    // Only cookies of the frame's own origins, never those of a third party (called on the engine's thread;
+    // PortalOrigins is only read there).
+    QWebEngineCookieStore* cookies = profile->cookieStore();
+    cookies->setCookieFilter([](const QWebEngineCookieStore::FilterRequest& request) {
+        // (A cookie the program sets itself has no first party.)
+        if (request.thirdParty && !request.firstPartyUrl.isEmpty()) return false;
+        QUrl origin = request.origin;
+        if (origin.scheme() == QLatin1String("ws")) origin.setScheme(QStringLiteral("http"));
+        if (origin.scheme() == QLatin1String("wss")) origin.setScheme(QStringLiteral("https"));
+        return PortalOrigins::contains(origin);
+    });
+    // Those left from an earlier run, and every one of other hosts this run, are forgotten.
+    BrowserProfile* holder = g_held;
+    QObject::connect(cookies, &QWebEngineCookieStore::cookieAdded, profile.get(),
+                     [holder](const QNetworkCookie& cookie) {
+                         if (IsPortalCookie(cookie)) return;
+                         holder->foreignCookies_ << cookie;
+                     });
+    cookies->loadAllCookies();
     g_held->profile_ = std::move(profile);
     return g_held->profile_.get();
+}
+
+void BrowserProfile::setSaveDialogForTesting(std::function<QString(const QString&)> dialog) {
+    SaveDialogForTesting() = std::move(dialog);
 }
 
 }  // namespace velquist

@@ -1,12 +1,19 @@
 #pragma once
+#include <QList>
+#include <QNetworkCookie>
+#include <QString>
+
+#include <functional>
 #include <memory>
 
 class QWebEngineProfile;
 
 namespace velquist {
 
-// The one persistent profile the browser controls share, in the user's data folder, so that cookies (the
-// portal login included) survive a restart; downloads are offered with a save dialog.
+// The one persistent profile the browser controls share, in the user's data folder, so that the portal's
+// cookies (its login) survive a restart; cookies of other origins are forgotten when the profile goes, and
+// third-party cookies are never kept. Downloads are offered with a save dialog only when the member asked
+// for one on a portal page (DownloadRules.h), naming files that run code as such first.
 //
 // Whoever shows pages holds one BrowserProfile for as long as pages may exist: the client's start-up
 // declares it after the application and before the windows, so that it is destroyed after the last page
@@ -22,8 +29,13 @@ public:
     // The profile of the BrowserProfile held now, made at the first call; null when none is held.
     static QWebEngineProfile* shared();
 
+    // Tests answer the save dialog: the path to save to for the suggested one, "" to cancel; an empty
+    // function restores the real dialog.
+    static void setSaveDialogForTesting(std::function<QString(const QString& suggested)> dialog);
+
 private:
     std::unique_ptr<QWebEngineProfile> profile_;
+    QList<QNetworkCookie> foreignCookies_;  // to be forgotten when the profile goes
 };
 
 }  // namespace velquist

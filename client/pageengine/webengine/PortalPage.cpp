@@ -1,9 +1,19 @@
 #include "PortalPage.h"
 
+#include <QAuthenticator>
+#include <QWebEngineCertificateError>
+#include <QWebEngineClientCertificateSelection>
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineQuotaRequest>
+#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 
+#include "DownloadRules.h"
+#include "FrameRequestGuard.h"
 #include "LogCategories.h"
+#include "PortalOrigins.h"
 
 namespace velquist {
 
@@ -26,7 +36,12 @@ PageRequestVerdict judgeNavigation(const QUrl& url, QWebEnginePage::NavigationTy
                    ? PageRequestVerdict::openOutside
                    : PageRequestVerdict::Refuse;
     }
-    if (IsWeb(url)) return PageRequestVerdict::Load;
+    if (IsWeb(url)) {
+        if (PortalOrigins::contains(url)) return PageRequestVerdict::Load;
+        // The member's click on a link elsewhere is meant for a browser; nothing else may take the frame.
+        return type == QWebEnginePage::NavigationTypeLinkClicked ? PageRequestVerdict::openOutside
+                                                                 : PageRequestVerdict::Refuse;
+    }
     const QString scheme = url.scheme().toLower();
     const bool inline_ = scheme == QLatin1String("about") || scheme == QLatin1String("data");
     // Frames inside a page may hold the engine's own inline documents.
@@ -46,10 +61,64 @@ PortalPage::PortalPage(QWebEngineProfile* profile, QObject* parent) : QWebEngine
     // Schemes the engine does not handle itself (mailto, custom handlers) reach acceptNavigationRequest
     // only from a user's click, and are never handed to the desktop by the engine: that decides here.
     settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
+    settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+    setUrlRequestInterceptor(new FrameRequestGuard(this));
     connect(this, &QWebEnginePage::newWindowRequested, this, &PortalPage::onNewWindowRequested);
+    refuseEveryPermission();
+}
+
+void PortalPage::noteMemberInput() { lastInput_.start(); }
+
+qint64 PortalPage::msSinceMemberInput() const { return lastInput_.isValid() ? lastInput_.elapsed() : -1; }
+
+// A request left unanswered stays pending in the page for good: each is answered here, at once. The
+// portal's notifications are refused too until they are granted on purpose.
+void PortalPage::refuseEveryPermission() {
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+                qCInfo(lcBrowser) << "refused permission" << feature << "to" << origin.toDisplayString();
+                setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+            });
+    connect(this, &QWebEnginePage::quotaRequested, this, [](QWebEngineQuotaRequest request) {
+        qCInfo(lcBrowser) << "refused storage quota to" << request.origin().toDisplayString();
+        request.reject();
+    });
+    connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
+            [](QWebEngineRegisterProtocolHandlerRequest request) {
+                qCInfo(lcBrowser) << "refused a protocol handler for" << request.scheme();
+                request.reject();
+            });
+    connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
+            [](QWebEngineFileSystemAccessRequest request) {
+                qCInfo(lcBrowser) << "refused file system access to" << request.origin().toDisplayString();
+                request.reject();
+            });
+    connect(this, &QWebEnginePage::fullScreenRequested, this, [](QWebEngineFullScreenRequest request) {
+        if (request.toggleOn())
+            request.reject();
+        else
+            request.accept();
+    });
+    connect(this, &QWebEnginePage::selectClientCertificate, this,
+            [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
+    connect(this, &QWebEnginePage::authenticationRequired, this, [](const QUrl& url, QAuthenticator* auth) {
+        qCInfo(lcBrowser) << "no credentials for" << url.toDisplayString();
+        *auth = QAuthenticator();
+    });
+    // Never "continue anyway": the page fails, and the client's own page says why.
+    connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
+        qCInfo(lcBrowser) << "certificate error for" << error.url().toDisplayString() << error.description();
+        QWebEngineCertificateError copy = error;
+        copy.rejectCertificate();
+    });
 }
 
 bool PortalPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    // The engine calls a script's "location.href = …" a clicked link too: without the member's own click or
+    // key press just before, it is none.
+    const qint64 sinceInput = msSinceMemberInput();
+    if (type == NavigationTypeLinkClicked && (sinceInput < 0 || sinceInput > kDownloadAfterInputMs))
+        type = NavigationTypeOther;
     switch (judgeNavigation(url, type, isMainFrame)) {
         case PageRequestVerdict::Load:
             return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 
@@ -13,20 +14,29 @@ enum class PageRequestVerdict {
     Refuse,       // nothing happens
 };
 
-// A navigation of a frame: the main frame stays on http and https (the program itself may also show
-// about: and data: pages, frames the engine's inline documents); a clicked mailto link in the main frame
-// goes to the system; every other scheme (file, smb, custom handlers) is refused.
+// A navigation of a frame: http and https load only on the portal's origins (PortalOrigins); a clicked link
+// to another origin goes to the system's browser, anything else that would leave them (script, redirect,
+// meta refresh) is refused. The program itself may also show about: and data: pages, frames the engine's
+// inline documents; a clicked mailto link in the main frame goes to the system; every other scheme (file,
+// smb, custom handlers) is refused.
 PageRequestVerdict judgeNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
 
 // A request for a new window: only one the user made (a click), and only for http, https or mailto,
 // goes to the system; a script alone opens nothing.
 PageRequestVerdict judgeNewWindow(const QUrl& url, bool userInitiated);
 
-// The page of the embedded browser: portal pages may not reach the system by themselves.
+// The page of the embedded browser: portal pages may not reach the system by themselves, stay on the
+// portal's origins, and every permission they ask for is refused at once (notifications for the portal
+// come later); media plays only after a click, and a certificate error is never passed over.
 class PortalPage : public QWebEnginePage {
     Q_OBJECT
 public:
     PortalPage(QWebEngineProfile* profile, QObject* parent);
+
+    // The member pressed a mouse button or key on the page (what makes a download asked for).
+    void noteMemberInput();
+    // Milliseconds since the member's last input on the page; -1 when there was none.
+    qint64 msSinceMemberInput() const;
 
 signals:
     // The user asked for address outside the client.
@@ -37,6 +47,9 @@ protected:
 
 private:
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
+    void refuseEveryPermission();
+
+    QElapsedTimer lastInput_;
 };
 
 }  // namespace velquist

@@ -7,7 +7,36 @@
 
 namespace velquist {
 
-void prepareWebEngineEnvironment() {
+namespace {
+
+// What the engine reads from the environment to open a debugging door or change its own behaviour.
+// (The sandbox is the program's own decision: prepareWebEngineEnvironment(bool) switches it off for root.)
+const char* const kEngineDebugVariables[] = {
+    "QTWEBENGINE_REMOTE_DEBUGGING",
+    "QTWEBENGINE_CHROMIUM_FLAGS",
+    "QTWEBENGINE_DISABLE_SANDBOX",
+};
+
+}  // namespace
+
+EngineBuild thisEngineBuild() {
+#ifdef VELQUIST_RELEASE_BUILD
+    return EngineBuild::Shipped;
+#else
+    return EngineBuild::Debug;
+#endif
+}
+
+void dropEngineDebugEnvironment(EngineBuild build) {
+    if (build != EngineBuild::Shipped) return;
+    for (const char* name : kEngineDebugVariables) qunsetenv(name);
+}
+
+void prepareWebEngineEnvironment() { prepareWebEngineEnvironment(thisEngineBuild()); }
+
+void prepareWebEngineEnvironment(EngineBuild build) {
+    // First the debugging doors go, then the program's own flags (--no-sandbox for root) come back.
+    dropEngineDebugEnvironment(build);
     prepareWebEngineEnvironment(runningAsRoot());
     // The engine lists its start-up parameters on the console, and pages' own console messages (category
     // "js") would follow; a desktop program says nothing there. QT_LOGGING_RULES still turns them back on.

@@ -9,6 +9,17 @@ void prepareWebEngineEnvironment();
 // The decision itself, given whether the process runs as root.
 void prepareWebEngineEnvironment(bool runningAsRoot);
 
+// Whether the build reads the engine's debugging and flag variables from the environment.
+enum class EngineBuild { Shipped, Debug };
+// What prepareWebEngineEnvironment() does, as the given build would.
+void prepareWebEngineEnvironment(EngineBuild build);
+// The build this program is (a release configuration is Shipped).
+EngineBuild thisEngineBuild();
+// A shipped build removes the variables that open a debugging port or pass the engine its own flags
+// (QTWEBENGINE_REMOTE_DEBUGGING, QTWEBENGINE_CHROMIUM_FLAGS and the like) before the engine reads them;
+// Debug builds and tests keep them.
+void dropEngineDebugEnvironment(EngineBuild build);
+
 // True when the process runs with root's effective user id (never on Windows).
 bool runningAsRoot();
 
