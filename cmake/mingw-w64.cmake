@@ -28,4 +28,4 @@ set(CMAKE_CXX_FLAGS_INIT "-DNOMINMAX")
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
     OUTPUT_VARIABLE VQ_MINGW_RUNTIME_DLL OUTPUT_STRIP_TRAILING_WHITESPACE)
 get_filename_component(VQ_MINGW_RUNTIME_DIR "${VQ_MINGW_RUNTIME_DLL}" DIRECTORY)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;--locale-dir;${CMAKE_BINARY_DIR}/wine-locale;--dll-dir;${VQ_MINGW_RUNTIME_DIR};--dll-dir;/usr/${VQ_MINGW_PREFIX}/lib")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;--captured;--locale-dir;${CMAKE_BINARY_DIR}/wine-locale;--dll-dir;${VQ_MINGW_RUNTIME_DIR};--dll-dir;/usr/${VQ_MINGW_PREFIX}/lib")

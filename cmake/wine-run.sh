@@ -1,7 +1,9 @@
 #!/bin/bash
 # Runs a cross-built Windows executable under 64-bit Wine, quietly and (unless --display) without a display.
-#   wine-run.sh [--display] [--locale-dir DIR] [--dll-dir DIR]... program [arguments...]
+#   wine-run.sh [--display] [--captured] [--locale-dir DIR] [--dll-dir DIR]... program [arguments...]
 # --display keeps $DISPLAY, for the end-to-end tests on a private X display (tests/lib/winesession.sh).
+# --captured hands the program's output on only once it has ended (ctest's runs): a console host that Wine
+# starts for a child may outlive the program holding its output, and ctest would wait for it for good.
 # Each --dll-dir (a Linux folder) goes on WINEPATH, where Windows looks for DLLs after the program's own
 # folder: the compiler's runtime and Qt's DLLs for test executables built outside the program folder.
 # Uses $WINEPREFIX when it is set (scripts/test-windows prepares one); otherwise a throw-away prefix
@@ -13,6 +15,7 @@
 # made, nothing runs: the script fails saying why. $VELQUIST_WINE_LOCALE overrides the choice.
 set -u
 keep_display=0
+captured=0
 export WINEDEBUG=-all
 # Wine hands a Windows program the variables of the Linux side except Qt's own (QT_*), which it takes
 # from WINEQT_* instead; ctest and the scripts set QT_QPA_PLATFORM and the like for the program.
@@ -30,6 +33,7 @@ dll_dirs=""
 while [ $# -gt 1 ]; do
     case "$1" in
         --display) keep_display=1; shift ;;
+        --captured) captured=1; shift ;;
         --locale-dir) locale_dir=$2; shift 2 ;;
         --dll-dir) dll_dirs="${dll_dirs:+$dll_dirs;}Z:${2//\//\\}"; shift 2 ;;
         *) break ;;
@@ -95,8 +99,22 @@ if [ -z "${WINEPREFIX:-}" ]; then
     "${wine[@]}" reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1 </dev/null
 fi
 
-"${wine[@]}" "$@"
-status=$?
+if ((captured)); then
+    output=$(mktemp "${TMPDIR:-/tmp}/vq-wine-out.XXXXXX")
+    errors=$(mktemp "${TMPDIR:-/tmp}/vq-wine-err.XXXXXX")
+    hand_on() {
+        cat "$output"
+        cat "$errors" >&2
+        rm -f "$output" "$errors"
+    }
+    trap 'hand_on; exit 143' TERM INT
+    "${wine[@]}" "$@" >"$output" 2>"$errors"
+    status=$?
+    hand_on
+else
+    "${wine[@]}" "$@"
+    status=$?
+fi
 
 if [ -n "$own_prefix" ]; then
     "$wineserver_bin" -k >/dev/null 2>&1
