@@ -1,5 +1,6 @@
 #include "UpdateWizard.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
@@ -28,6 +29,17 @@
 #include "WizardTexts.h"
 
 namespace updater {
+
+namespace {
+
+// What the wizard reports without being asked (the check's verdict, the download's end) is read out by
+// screen readers as an alert; the label's own name change follows from its new text.
+void announce(QWidget* label) {
+    QAccessibleEvent event(label, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace
 
 UpdateWizard::UpdateWizard(FolderClaim claim, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("updateWizard"));
@@ -216,6 +228,7 @@ void UpdateWizard::showCheckResult() {
             verdictLabel_->setText(text::kUpToDate);
         }
     }
+    announce(verdictLabel_->text().isEmpty() ? latestVersionLabel_ : verdictLabel_);
     // What the page says now, in the log of a session that asks for it (debug, off by default).
     qCDebug(lcUpdate).noquote() << "check result shown:" << latestVersionLabel_->text() << "|"
                                 << verdictLabel_->text();
@@ -254,6 +267,7 @@ void UpdateWizard::showStop(UpdateSession::StopReason reason, qint32 failureCode
                 showStatus(message);
             break;
     }
+    if (reason != UpdateSession::StopReason::Closed) announce(downloadStatusLabel_);
 }
 
 void UpdateWizard::showFinishPage() {
@@ -265,6 +279,7 @@ void UpdateWizard::showFinishPage() {
     finishButton_->show();
     finishButton_->setDefault(true);
     finishButton_->setFocus();
+    announce(downloadStatusLabel_);
 }
 
 void UpdateWizard::showStatus(const QString& text) {

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -55,6 +56,10 @@ void UpdateWizard::createControls() {
     downloadControl_->setObjectName(QStringLiteral("downloadControl"));
     downloadControl_->setGeometry(velquist::Twips::ToPixels(240, 1200, 4455, 255));
     downloadControl_->setFont(QFont(QStringLiteral("宋体"), 9));
+    // Screen readers read the bar's value and the status line's text as they change.
+    if (auto* bar = downloadControl_->findChild<QProgressBar*>())
+        bar->setAccessibleName(text::kDownloadProgress);
+    bannerPicture_->setAccessibleName(text::kCaption);
 
     separatorShadow_ = new SeparatorLine(2160, 3840, 7080, QColor(0x80, 0x80, 0x80), this);
     separatorShadow_->setObjectName(QStringLiteral("separatorShadow"));

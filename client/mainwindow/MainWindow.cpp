@@ -1,17 +1,25 @@
 #include "MainWindow.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 
 #include <string>
+#include <vector>
 
+#include "AccessibleControl.h"
 #include "ClientState.h"
 #include "FrameController.h"
 #include "MainLayout.h"
 #include "MainWindowHooks.h"
+#include "PageEngine.h"
 #include "PictureButton.h"
 #include "PortalAddress.h"
 #include "PortalTab.h"
@@ -32,6 +40,7 @@ constexpr int kNotificationDelayMs = 20000;
 
 const char* const kWindowCaption = "Orrinda";
 const char* const kLinkName = "Orrinda";
+const char* const kPageAreaName = "门户页面";
 
 double widthTwips(const QWidget& w) { return Twips::FromPixelsX(w.width()); }
 
@@ -48,6 +57,7 @@ MainWindow::MainWindow(MainWindowHooks* hooks, QWidget* parent) : QWidget(parent
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setMouseTracking(true);
     setWindowIcon(QIcon(QStringLiteral(":/icons/velquist.png")));
+    AccessibleControl::install();
 
     topBarTile_ = makePictureBox(this, QStringLiteral("topBarTile"));
     windowIcon_ = makePictureBox(this, QStringLiteral("windowIcon"));
@@ -61,6 +71,10 @@ MainWindow::MainWindow(MainWindowHooks* hooks, QWidget* parent) : QWidget(parent
     web_ = new WebBrowser(this);
     web_->setObjectName(QStringLiteral("web"));
     web_->setCursor(Qt::ArrowCursor);
+    // The page's own accessible tree hangs under a named group, so a screen reader tells page and frame
+    // apart.
+    web_->setProperty("accessibleRole", static_cast<int>(QAccessible::Grouping));
+    web_->setAccessibleName(QString::fromUtf8(kPageAreaName));
 
     notificationTimer_.setObjectName(QStringLiteral("notificationTimer"));
     notificationTimer_.setInterval(kNotificationDelayMs);
@@ -78,6 +92,9 @@ MainWindow::MainWindow(MainWindowHooks* hooks, QWidget* parent) : QWidget(parent
 
     loadSkin();
     layOutControls();
+    addKeyboardShortcuts();
+    // The page, not the first button, has the focus when the window opens: keys scroll and type there.
+    if (web_->view() != nullptr) web_->view()->setFocus(Qt::OtherFocusReason);
     notificationTimer_.start();
 }
 
@@ -218,7 +235,12 @@ void MainWindow::setTrayAvailableForTesting(std::optional<bool> available) {
 void MainWindow::titleButtonClicked(int index) {
     switch (index) {
         case 0:
-            if (hooks_ != nullptr) hooks_->popupMainMenuFromButton();
+            // A click pops the menu at the pointer; a key or a screen reader's press, under the button.
+            if (titleButtons_[0]->rect().contains(titleButtons_[0]->mapFromGlobal(QCursor::pos()))) {
+                if (hooks_ != nullptr) hooks_->popupMainMenuFromButton();
+            } else {
+                popupMainMenuUnderButton();
+            }
             break;
         case 1:
             hideToTray();
@@ -247,6 +269,67 @@ void MainWindow::selectTab(std::int16_t n) {
 void MainWindow::notificationDelayElapsed() {
     notificationTimer_.stop();
     if (hooks_ != nullptr) hooks_->openNotification();
+}
+
+void MainWindow::addKeyboardShortcuts() {
+    const auto add = [this](const QKeySequence& keys, auto action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { selectOtherTab(); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { selectOtherTab(); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [this] { selectOtherTab(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_1), [this] { selectTab(1); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_2), [this] { selectTab(2); });
+}
+
+// With two tabs, the next and the previous tab are the same one.
+void MainWindow::selectOtherTab() { selectTab(SelectedTab == 1 ? 2 : 1); }
+
+void MainWindow::popupMainMenuUnderButton() {
+    if (hooks_ == nullptr) return;
+    const TitleButton& button = *titleButtons_[0];
+    hooks_->popupMainMenuAt(button.mapToGlobal(QPoint(0, button.height())));
+}
+
+// Keys the focused frame control leaves alone arrive here; the page handles its own (its context menu).
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (menuKey || shiftF10) {
+        popupMainMenuUnderButton();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// Tab order: the visible title buttons, the visible tabs, then the page. The page's own Tab key goes
+// through its links and hands over here when it reaches its end; entering it forwards starts at its first
+// link, backwards at its last.
+bool MainWindow::focusNextPrevChild(bool next) {
+    std::vector<QWidget*> order;
+    for (TitleButton* button : titleButtons_) {
+        if (button->isVisible()) order.push_back(button);
+    }
+    for (std::int16_t n = 1; n <= 2; ++n) {
+        if (portalTabs_[n]->isVisible()) order.push_back(portalTabs_[n]);
+    }
+    QWidget* page = web_->view();
+    if (page != nullptr && page->isVisible() && page->isEnabled()) order.push_back(page);
+    if (order.empty()) return false;
+
+    QWidget* focused = focusWidget();
+    std::ptrdiff_t at = -1;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (focused != nullptr && (order[i] == focused || order[i]->isAncestorOf(focused))) {
+            at = static_cast<std::ptrdiff_t>(i);
+        }
+    }
+    const auto count = static_cast<std::ptrdiff_t>(order.size());
+    const std::ptrdiff_t target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    order[static_cast<std::size_t>(target)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

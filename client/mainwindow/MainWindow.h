@@ -22,6 +22,11 @@ class WebBrowser;
 //
 // Object names for tests: "titleButton0".."titleButton4", "portalTab1", "portalTab2", "logo", "windowIcon",
 // "topBarTile", "web", and the timer "notificationTimer".
+//
+// By keyboard: Tab and Shift+Tab go round the visible title buttons, the two tabs and the page, in that
+// order (inside the page, through its links first); Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+1 and Ctrl+2 switch
+// tabs; the menu key or Shift+F10 on the frame opens the main menu under the menu button. The page has the
+// focus when the window opens.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +64,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void loadSkin();
@@ -67,6 +74,9 @@ private:
     void titleButtonClicked(int index);
     void showMaximizedButtons(bool maximized);
     void notificationDelayElapsed();
+    void addKeyboardShortcuts();
+    void popupMainMenuUnderButton();
+    void selectOtherTab();
 
     MainWindowHooks* hooks_;
     QColor backColor_;

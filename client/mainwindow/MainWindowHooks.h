@@ -1,4 +1,5 @@
 #pragma once
+#include <QPoint>
 
 namespace velquist {
 
@@ -14,6 +15,11 @@ public:
     virtual void setUpTray(MainWindow& window) = 0;
     // Click on window button 0: hide the show item and its separator, pop up the main menu at the pointer.
     virtual void popupMainMenuFromButton() = 0;
+    // The same from the keyboard or a screen reader: the menu opens at globalPosition (under the button).
+    virtual void popupMainMenuAt(QPoint globalPosition) {
+        Q_UNUSED(globalPosition);
+        popupMainMenuFromButton();
+    }
     // Click on window button 4: the close behaviour (hide, exit, or ask through the quit dialog).
     virtual void closeButtonClicked() = 0;
     // First tick of the window's 20-second timer: open the notification pop-up.

@@ -1,5 +1,11 @@
 #include "PictureButton.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include "AccessibleControl.h"
+#include "FocusMark.h"
 #include "SkinImage.h"
 #include "Twips.h"
 
@@ -26,6 +32,9 @@ PictureButton::PictureButton(QWidget* parent, const QString& objectName, std::st
     : PictureBox(parent), section_(std::move(section)), keyStem_(std::move(keyStem)) {
     setObjectName(objectName);
     setCursor(Qt::ArrowCursor);
+    AccessibleControl::install();
+    setProperty("accessibleRole", static_cast<int>(QAccessible::PushButton));
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &PictureBox::mouseMoved, this, &PictureButton::onMouseMoved);
     connect(this, &PictureBox::pressed, this, [this] {
         if (showsPressedLook()) showLook(Look::Pressed);
@@ -44,6 +53,26 @@ bool PictureButton::isOver(const QWidget& control, QPoint position) {
     const double y = Twips::FromPixelsY(position.y());
     return x >= 0 && x <= Twips::FromPixelsX(control.width()) && y >= 0 &&
            y <= Twips::FromPixelsY(control.height());
+}
+
+void PictureButton::click() { emit clicked(); }
+
+void PictureButton::paintEvent(QPaintEvent* event) {
+    PictureBox::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    FocusMark::draw(painter, *this, picture());
+}
+
+void PictureButton::keyPressEvent(QKeyEvent* event) {
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    const int key = event->key();
+    if (plain && !event->isAutoRepeat() &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        click();
+        return;
+    }
+    PictureBox::keyPressEvent(event);
 }
 
 void PictureButton::onMouseMoved(QPoint position) {

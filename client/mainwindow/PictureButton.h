@@ -11,6 +11,9 @@ namespace velquist {
 // A picture that behaves as a button: it shows its normal, hover or pressed picture from the skin, holds
 // the mouse while the pointer is over it and lets it go when the pointer leaves. The pictures are read
 // from the skin each time they are shown. Subclasses say which keys and when the pointer is followed.
+// The keyboard reaches it with Tab (a mouse click leaves the focus where it was, as a title bar does), Enter
+// or Space click it, and it shows a focus mark while it has the focus (FocusMark.h). Screen readers see it
+// as a button, or as the role a subclass gives the property "accessibleRole", named by its accessible name.
 class PictureButton : public PictureBox {
     Q_OBJECT
 public:
@@ -26,7 +29,13 @@ public:
     // Pointer position over a control, in twips, tested with all four bounds inclusive.
     static bool isOver(const QWidget& control, QPoint position);
 
+    // Clicks the button as the keyboard or a screen reader's press does.
+    Q_INVOKABLE void click();
+
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
     // Whether the pointer's movement changes the picture and the hold on the mouse (always, by default).
     virtual bool followsPointer() const { return true; }
     // Whether a press shows the pressed picture (always, by default).

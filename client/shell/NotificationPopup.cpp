@@ -1,11 +1,15 @@
 #include "NotificationPopup.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 
+#include "AccessibleControl.h"
+#include "PictureLink.h"
 #include "PopupSlide.h"
 #include "PortalAddress.h"
 #include "SongFont.h"
@@ -21,13 +25,22 @@ NotificationPopup::NotificationPopup(QWidget* owner) : QWidget(owner, Qt::Tool |
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // It appears without being asked for: screen readers read it out as an alert, named by its heading.
+    AccessibleControl::install();
+    setProperty("accessibleRole", static_cast<int>(QAccessible::AlertMessage));
+    setWindowTitle(QStringLiteral("热点导航"));
 
     web = new WebBrowser(this);
     web->setObjectName(QStringLiteral("web"));
     // A pop-up that cannot show the portal's page shows nothing rather than a page about the failure.
     web->setShowsOwnPage(false);
+    web->setProperty("accessibleRole", static_cast<int>(QAccessible::Grouping));
+    web->setAccessibleName(QStringLiteral("热点导航"));
 
-    closePicture = new QLabel(this);
+    auto* closeButton = new PictureLink(this, QAccessible::PushButton);
+    closeButton->setAccessibleName(QStringLiteral("关闭"));
+    connect(closeButton, &PictureLink::activated, this, &NotificationPopup::closePictureClicked);
+    closePicture = closeButton;
     closePicture->setObjectName(QStringLiteral("closePicture"));
     closePicture->setPixmap(QPixmap(QStringLiteral(":/pictures/ad-close.png")));
     closePicture->setScaledContents(true);
@@ -94,6 +107,21 @@ void NotificationPopup::slideStep() {
 }
 
 void NotificationPopup::closeTimerElapsed() { close(); }
+
+void NotificationPopup::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (announced_) return;
+    announced_ = true;
+    AccessibleControl::announce(this);
+}
+
+void NotificationPopup::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void NotificationPopup::closeEvent(QCloseEvent* event) {
     slideTimer.stop();

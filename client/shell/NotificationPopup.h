@@ -12,7 +12,8 @@ class WebBrowser;
 
 // The notification pop-up: slides up from zero height at the bottom right of the screen, shows a
 // portal page under a heading, and closes itself a minute after the slide, or at a click on its close
-// picture. Deletes itself when closed.
+// picture (Enter or Space on it, or Esc, from the keyboard). Deletes itself when closed. Screen readers
+// hear it as an alert when it first shows.
 class NotificationPopup : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +40,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void placeAndLoad();
@@ -46,6 +49,7 @@ private:
 
     std::int32_t targetHeight_ = 0;
     bool opened_ = false;
+    bool announced_ = false;
 };
 
 }  // namespace velquist

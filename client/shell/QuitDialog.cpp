@@ -25,12 +25,15 @@ QuitDialog::QuitDialog(QWidget* owner)
     choiceFrame = new QGroupBox(this);
     choiceFrame->setObjectName(QStringLiteral("choiceFrame"));
     placeTwips(choiceFrame, 120, 120, 4335, 1215);
+    // The frame has no caption of its own; screen readers name the group of options by the question.
+    choiceFrame->setAccessibleName(windowTitle());
 
     quitPicture = new QLabel(choiceFrame);
     quitPicture->setObjectName(QStringLiteral("quitPicture"));
     quitPicture->setPixmap(QPixmap(QStringLiteral(":/pictures/quit.png")));
     quitPicture->setScaledContents(true);
     placeTwips(quitPicture, 240, 300, 720, 720);
+    quitPicture->setAccessibleName(QStringLiteral("退出"));
 
     hideOption = new QRadioButton(QStringLiteral("最小化到托盘区域"), choiceFrame);
     hideOption->setObjectName(QStringLiteral("hideOption"));

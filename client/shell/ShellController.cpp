@@ -54,6 +54,11 @@ void ShellController::popupMainMenuFromButton() {
     menu().popupMainMenu();
 }
 
+void ShellController::popupMainMenuAt(QPoint globalPosition) {
+    menu().setShowItemsVisible(false);
+    menu().popupMainMenu(globalPosition);
+}
+
 void ShellController::popupMainMenuFromTray() {
     menu().setShowItemsVisible(true);
     menu().popupMainMenu();

@@ -34,6 +34,7 @@ public:
 
     void setUpTray(MainWindow& window) override;
     void popupMainMenuFromButton() override;
+    void popupMainMenuAt(QPoint globalPosition) override;
     void closeButtonClicked() override;
     void openNotification() override;
     // Removes the tray icon and closes the pop-up. When the main window was closed by any other path

@@ -75,10 +75,10 @@ void TrayMenu::setShowItemsVisible(bool visible) {
     showSeparator->setVisible(visible);
 }
 
-void TrayMenu::popupMainMenu() {
+void TrayMenu::popupMainMenu(std::optional<QPoint> at) {
     // A checkable item flips its own mark when chosen; the toggle below owns the mark instead.
     startupItem->setChecked(startChecked_);
-    QAction* chosen = testChooser() ? testChooser()(*mainMenu) : mainMenu->exec(QCursor::pos());
+    QAction* chosen = testChooser() ? testChooser()(*mainMenu) : mainMenu->exec(at.value_or(QCursor::pos()));
     startupItem->setChecked(startChecked_);
     runItem(chosen);
 }

@@ -1,8 +1,10 @@
 #pragma once
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -36,8 +38,9 @@ public:
 
     // Shows or hides the show item together with its separator.
     void setShowItemsVisible(bool visible);
-    // Pops up the main menu at the pointer; the chosen item's action runs once the menu has closed.
-    void popupMainMenu();
+    // Pops up the main menu at the pointer, or at a given place; the chosen item's action runs once the menu
+    // has closed.
+    void popupMainMenu(std::optional<QPoint> at = std::nullopt);
     // Runs the action of one item of the main menu.
     void runItem(QAction* item);
 

@@ -57,6 +57,9 @@ void prepareWebEngineEnvironment(bool runningAsRoot) {
     if (runningAsRoot && !flags.contains("--no-sandbox")) add(QByteArrayLiteral("--no-sandbox"));
     if (!flags.contains("--log-level")) add(QByteArrayLiteral("--log-level=3"));
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    // The engine of this Qt keeps the page's accessible tree from screen readers on Linux unless asked.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
 }
 
 }  // namespace velquist
