@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The client through the real accessibility bus, as a screen reader meets it: a private D-Bus session with
-# the AT-SPI bus and registry, a private X display with a window manager and a tray host, the demo portal on
-# the build's portal address (127.0.0.1:8411, which the client's pages always use). atspi_client.py then reads the client's accessible tree, presses its buttons through their
-# accessibility actions, drives Tab, Enter, Esc and the tab keys with xdotool, and reads the focus from the
-# tree.
+# Both programs through the real accessibility bus, as a screen reader meets them: a private D-Bus session
+# with the AT-SPI bus and registry, a private X display with a window manager and a tray host, the demo
+# portal on the build's portal address (127.0.0.1:8411, where the client's pages and the updater's version
+# list always come from). atspi_client.py reads the client's accessible tree, presses its buttons through
+# their accessibility actions, drives Tab, Enter, Esc and the tab keys with xdotool and reads the focus from
+# the tree; atspi_wizard.py does the same for the updater's wizard.
 #   e2e_accessibility.sh <program folder of the build> <folder of the demo portal>
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -65,5 +66,15 @@ export VQ_CONFIG_FILES="$dir/config.ini:$XDG_CONFIG_HOME/Velquist/config.ini"
 "$atspi_python" "$here/atspi_client.py" "$pid" "$main" "${@:3}" || {
     cat "$xsession_tmp/client.log" >&2
     fail "the client as a screen reader meets it"
+}
+
+# The updater's wizard from the same program folder, asking the same portal.
+cp "$built/update" "$dir/"
+"$dir/update" >"$xsession_tmp/update.log" 2>&1 &
+updater=$!
+xsession_track "$updater"
+"$atspi_python" "$here/atspi_wizard.py" "$updater" || {
+    cat "$xsession_tmp/update.log" >&2
+    fail "the updater's wizard as a screen reader meets it"
 }
 echo "accessibility e2e: all passed"
