@@ -66,7 +66,8 @@ void ShellUnreadTest::countOfTitle_data() {
 void ShellUnreadTest::countOfTitle() {
     QFETCH(QString, title);
     QFETCH(int, count);
-    QCOMPARE(unreadCountInTitle(title).value_or(0), count);
+    // No count is no value at all, not a zero.
+    QCOMPARE(unreadCountInTitle(title).value_or(-1), count == 0 ? -1 : count);
 }
 
 void ShellUnreadTest::badgeAndTipFollowTheCount_data() {
