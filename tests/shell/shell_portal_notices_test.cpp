@@ -2,6 +2,7 @@
 // portal (127.0.0.1, the base) and a sign-in page its owner lists (127.0.0.3). Who is asked and when, what
 // config.ini keeps, a notification at the tray and its click back in the page, the title's unread count.
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QWebEngineView>
 #include <QtTest>
@@ -75,6 +76,7 @@ private slots:
     void notificationReachesTheTrayAndItsClickThePage();
     void withoutATrayNothingIsShown();
     void titleCountReachesTheTray();
+    void demoPortalsMessagesPage();
 
 private:
     // A control showing address, loaded.
@@ -290,6 +292,56 @@ void PortalNoticesTest::titleCountReachesTheTray() {
     probe::evaluate(page, QStringLiteral("document.title = '(12) 站内消息'; 1"));
     QTRY_COMPARE_WITH_TIMEOUT(shell.tray().unreadCount(), 12, 20000);
     MessageBox::SetNextAnswer(QMessageBox::NoButton);
+    window.reset();
+}
+
+// The demo portal's 站内消息 page as the portal serves it (its own layout aside): it asks, sends one, and
+// counts its unread messages in its title.
+void PortalNoticesTest::demoPortalsMessagesPage() {
+    QFile file(QStringLiteral(VQ_DEMO_PAGES "/msg_client.html"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString body =
+        QString::fromUtf8(file.readAll()).replace(QStringLiteral("{{member_bar}}"), QString());
+    QFile icon(QStringLiteral(VQ_DEMO_PAGES "/notice-icon.png"));
+    QVERIFY(icon.open(QIODevice::ReadOnly));
+    portal_->set(QStringLiteral("/static/notice-icon.png"), "200 OK", icon.readAll(),
+                 "Content-Type: image/png\r\n");
+    portal_->set(
+        QStringLiteral("/msg_client.php"), "200 OK",
+        ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>(3) 站内消息</title></head><body>" +
+         body + "</body></html>")
+            .toUtf8());
+
+    ShellController shell;
+    shell.setProcessEndForTesting([] {});
+    QSignalSpy shown(&shell.tray(), &TrayIcon::messageShown);
+    held_ = std::make_unique<BrowserProfile>();
+    std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(&shell);
+    shell.setMainWindow(window.get());
+    window->show();
+    MessageBox::SetNextAnswer(QMessageBox::Yes);
+    window->web().navigate(portal_->base() + QStringLiteral("/msg_client.php"));
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 20000);
+    QVERIFY(MessageBox::LastShown().has_value());
+    QCOMPARE(MessageBox::LastShown()->text, kQuestion);
+    QCOMPARE(StoredChoice(), QStringLiteral("allowed"));
+    QCOMPARE(shown.first().at(0).toString(), QStringLiteral("站内消息"));
+    QVERIFY2(shown.first().at(1).toString().startsWith(QStringLiteral("您有 3 条未读消息")),
+             qPrintable(shown.first().at(1).toString()));
+    QVERIFY(!shell.tray().messageIcon().isNull());
+    QTRY_COMPARE_WITH_TIMEOUT(shell.tray().unreadCount(), 3, 20000);
+
+    window->hideToTray();
+    emit shell.tray().icon().messageClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 20000);
+    QWebEnginePage* page = probe::engineView(window->web())->page();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        probe::evaluate(page, QStringLiteral("document.getElementById('status').textContent"))
+            .toString()
+            .startsWith(QStringLiteral("您点击了通知")),
+        20000);
+    probe::evaluate(page, QStringLiteral("document.getElementById('read').click(); 1"));
+    QTRY_COMPARE_WITH_TIMEOUT(shell.tray().unreadCount(), 0, 20000);
     window.reset();
 }
 
