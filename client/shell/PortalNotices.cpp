@@ -86,6 +86,7 @@ PageNotification* PortalNotices::current() const { return current_.get(); }
 void PortalNotices::onClicked() {
     if (showMainWindow_) showMainWindow_();
     if (current_ == nullptr) return;
+    qCInfo(lcBrowser) << "the member clicked a notification of" << current_->origin().toDisplayString();
     // The balloon is gone once clicked: the page hears the click, then that it closed.
     current_->click();
     current_->dismiss();
