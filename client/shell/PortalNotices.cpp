@@ -25,6 +25,7 @@ QString plainNoticeText(const QString& text, qsizetype maxChars) {
     plain.reserve(std::min(text.size(), maxChars + 1));
     for (const QChar c : text) {
         if (plain.size() >= maxChars) {
+            if (plain.back().isHighSurrogate()) plain.chop(1);  // never half a character
             plain += QChar(0x2026);
             break;
         }
