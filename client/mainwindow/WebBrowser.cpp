@@ -42,6 +42,7 @@ PageView* WebBrowser::ensureView() {
     view_->setShowsOwnPage(showsOwnPage_);
     connect(view_, &PageView::outsideRequested, this,
             [this](const QUrl& address) { openOutside(address.toString()); });
+    connect(view_, &PageView::titleChanged, this, &WebBrowser::titleChanged);
     layout()->addWidget(view_);
     watchForWheel(view_);
     return view_;

@@ -48,6 +48,10 @@ public:
     // Tests that do not need pages keep the engine off: navigate then only records the address.
     static void setEngineEnabledForTesting(bool enabled);
 
+signals:
+    // The title of the page shown changed.
+    void titleChanged(const QString& title);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

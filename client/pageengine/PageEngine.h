@@ -30,6 +30,8 @@ public:
 signals:
     // The user asked for address outside the client (the system's browser or mail program).
     void outsideRequested(const QUrl& address);
+    // The page's title changed (what the tray's unread count is read from).
+    void titleChanged(const QString& title);
 };
 
 // Held by whoever shows pages for as long as pages may exist (the engine's profile lives with it): the

@@ -47,6 +47,14 @@ bool PortalOrigins::contains(const QUrl& url) {
     return !origin.isEmpty() && Origins().contains(origin);
 }
 
+bool PortalOrigins::isBase(const QUrl& url) {
+    const QString origin = OriginOf(url);
+    // The build's base alone (a base that is no web address leaves no origin, not the first listed one).
+    const QString base = !TestingOrigins().isEmpty() ? TestingOrigins().first()
+                                                     : OriginOf(QUrl(QString::fromUtf8(build::kPortalBase)));
+    return !origin.isEmpty() && origin == base;
+}
+
 bool PortalOrigins::isPortalCookieDomain(const QString& domain) {
     if (Origins().isEmpty()) return false;
     const QString host = QUrl(Origins().first()).host();

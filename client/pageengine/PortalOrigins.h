@@ -12,6 +12,8 @@ class PortalOrigins {
 public:
     // True when url is http or https on one of the origins (the default port written or not).
     static bool contains(const QUrl& url);
+    // True when url is on the portal base's own origin (scheme, host and port), not on a listed one.
+    static bool isBase(const QUrl& url);
     // True when a cookie for domain belongs to the portal base's host (cookies know hosts, not ports).
     static bool isPortalCookieDomain(const QString& domain);
     // The origins as scheme://host:port, the base's first.

@@ -16,6 +16,7 @@ constexpr const char* kStartupKey = "Startup";
 constexpr const char* kCloseKey = "CloseType";
 constexpr const char* kUpdateCheckKey = "UpdateCheck";
 constexpr const char* kNotifiedVersionKey = "NotifiedVersion";
+constexpr const char* kPortalNotificationsKey = "PortalNotifications";
 
 }  // namespace
 
@@ -49,6 +50,23 @@ bool ClientSettings::setNotifiedVersion(const std::string& version) {
     WriteConfigIni(kCloseSection, kNotifiedVersionKey, version);
     // The write reports nothing: what the file holds afterwards says whether it took.
     return notifiedVersion() == version;
+}
+
+ClientSettings::NotificationChoice ClientSettings::portalNotifications() {
+    const std::string value = ReadIni(kCloseSection, kPortalNotificationsKey, ConfigIniPath());
+    if (value == "1") return NotificationChoice::Allowed;
+    if (value == "0") return NotificationChoice::Refused;
+    return NotificationChoice::Unasked;
+}
+
+bool ClientSettings::setPortalNotifications(NotificationChoice choice) {
+    if (choice == NotificationChoice::Unasked) return false;
+    WriteConfigIni(kCloseSection, kPortalNotificationsKey, choice == NotificationChoice::Allowed ? "1" : "0");
+    return portalNotifications() == choice;
+}
+
+bool ClientSettings::portalNotificationsAllowed() {
+    return portalNotifications() == NotificationChoice::Allowed;
 }
 
 }  // namespace velquist

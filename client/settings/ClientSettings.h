@@ -30,6 +30,15 @@ public:
     static std::string notifiedVersion();
     // Stores it; true only when the settings file holds it afterwards (a refused write left a trace).
     static bool setNotifiedVersion(const std::string& version);
+
+    // PortalNotifications: the member's answer to whether the portal's pages may show notifications, asked
+    // once; 1 allowed, 0 refused, absent (or anything else) not asked yet.
+    enum class NotificationChoice { Unasked, Allowed, Refused };
+    static NotificationChoice portalNotifications();
+    // Stores the answer; true only when the settings file holds it afterwards.
+    static bool setPortalNotifications(NotificationChoice choice);
+    // True when the member allowed the portal's notifications.
+    static bool portalNotificationsAllowed();
 };
 
 }  // namespace velquist

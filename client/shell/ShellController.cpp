@@ -10,6 +10,7 @@
 #include "LogCategories.h"
 #include "MainWindow.h"
 #include "NotificationPopup.h"
+#include "PortalNotices.h"
 #include "QuitDialog.h"
 #include "ScheduledUpdateCheck.h"
 #include "TerminationWatcher.h"
@@ -22,8 +23,10 @@ namespace velquist {
 ShellController::ShellController(QObject* parent) : QObject(parent) {
     connect(&tray_, &TrayIcon::showRequested, this, &ShellController::showMainWindow);
     connect(&tray_, &TrayIcon::menuRequested, this, &ShellController::popupMainMenuFromTray);
-    // The only notification the tray shows is the update's.
+    // The update's notification; the portal's run their own click (PortalNotices).
     connect(&tray_, &TrayIcon::messageClicked, this, [] { startUpdater(); });
+    portalNotices_ = new PortalNotices(
+        tray_, [this] { showMainWindow(); }, this);
     updateChecks_ = new ScheduledUpdateCheck(this);
     connect(updateChecks_, &ScheduledUpdateCheck::updateFound, this, &ShellController::announceUpdate);
     termination_ = new TerminationWatcher(this);
@@ -42,6 +45,7 @@ void ShellController::setUpTray(MainWindow& window) {
     main_ = &window;
     tray_.setOn(true);
     tray_.attach(&window, QStringLiteral("Orrinda"));
+    connect(&window.web(), &WebBrowser::titleChanged, portalNotices_, &PortalNotices::showTitle);
 }
 
 TrayMenu& ShellController::menu() {

@@ -15,6 +15,7 @@ namespace velquist {
 
 class AboutDialog;
 class NotificationPopup;
+class PortalNotices;
 class MainWindow;
 class TrayMenu;
 class QuitDialog;
@@ -64,6 +65,8 @@ public:
     ScheduledUpdateCheck& updateChecks() { return *updateChecks_; }
 
     TrayIcon& tray() { return tray_; }
+    // The portal's notifications and the unread count at the tray icon.
+    PortalNotices& portalNotices() { return *portalNotices_; }
     MainWindow* mainWindow() const;
     // The menu window, created at first use.
     TrayMenu& menu();
@@ -88,6 +91,7 @@ private:
     std::unique_ptr<QWidget> dialogOwner_;
     TerminationWatcher* termination_ = nullptr;
     ScheduledUpdateCheck* updateChecks_ = nullptr;
+    PortalNotices* portalNotices_ = nullptr;
     bool notificationOpened_ = false;
     bool exited_ = false;
     std::function<void()> processEnd_;

@@ -5,6 +5,8 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include <functional>
+
 namespace velquist {
 
 // What a user action on the tray icon means to the client.
@@ -30,6 +32,16 @@ public:
     QSystemTrayIcon& icon();
     // Shows a notification beside the icon (the system's, or Qt's own balloon where there is none).
     void showMessage(const QString& title, const QString& text);
+    // The same with the sender's icon; a click on this notification runs clicked instead of raising
+    // messageClicked (until the next notification replaces it).
+    void showMessage(const QString& title, const QString& text, const QIcon& icon,
+                     std::function<void()> clicked);
+    // The icon of the last notification shown (null for one without).
+    QIcon messageIcon() const;
+
+    // Shows count (0: none) as a badge on the icon and as a line of the tip ("3 条未读").
+    void setUnreadCount(int count);
+    int unreadCount() const;
 
     // Raises the event a system activation of the given kind stands for (tests call it directly).
     void activate(QSystemTrayIcon::ActivationReason reason);
@@ -43,8 +55,16 @@ signals:
     void messageClicked();
 
 private:
+    void onMessageClicked();
+    void showTip();
+
     QSystemTrayIcon icon_;
     QPointer<QWidget> owner_;
+    QIcon plainIcon_;
+    QString plainTip_;
+    int unread_ = 0;
+    QIcon messageIcon_;
+    std::function<void()> messageClick_;
 };
 
 }  // namespace velquist

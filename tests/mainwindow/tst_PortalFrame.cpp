@@ -1,6 +1,7 @@
 // The frame with the real engine against sites on loopback addresses of their own: the portal
 // (127.0.0.1), a sign-in page its owner lists (127.0.0.3) and a foreign site (127.0.0.2).
-// Where each kind of navigation ends, every permission refused at once, downloads, and cookies.
+// Where each kind of navigation ends, every permission refused at once (the portal's notifications, which
+// the member is asked about, are tests/shell/shell_portal_notices_test's), downloads, and cookies.
 #include <QDir>
 #include <QNetworkCookie>
 #include <QTemporaryDir>
@@ -226,8 +227,6 @@ void PortalFrameTest::navigations() {
 void PortalFrameTest::everyPermissionIsRefusedAtOnce_data() {
     QTest::addColumn<QString>("promise");
     QTest::addColumn<QString>("answer");
-    QTest::newRow("notifications") << "Notification.requestPermission()"
-                                   << "denied";
     QTest::newRow("geolocation") << "new Promise((ok, no) => navigator.geolocation.getCurrentPosition(() => "
                                     "ok('granted'), e => ok('code ' + e.code)))"
                                  << "code 1";

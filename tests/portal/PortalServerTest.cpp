@@ -74,6 +74,8 @@ TEST_F(DemoPortal, EveryPageAnswersInChinese) {
         {"/vlq_client.php", 200, "企业动态", "ad-list"},
         {"/vlq_client.php?do=ad", 200, "2026 年度优秀会员企业评选", "企业动态"},
         {"/comlist_client.php", 200, "远帆物流股份有限公司", "企业动态"},
+        // Asks for notifications and sends one; its title starts with the unread count.
+        {"/msg_client.php", 200, "<title>(3) 站内消息</title>", "企业动态"},
         {"/ckcompany.php", 200, "单位简介", "页面不存在"},
         {"/cp.php?ac=profile", 200, "请先登录后查看个人资料", "页面不存在"},
         {"/space-1-do-blog-classid-692-view-me", 200, "帮助中心", "页面不存在"},
@@ -96,6 +98,12 @@ TEST_F(DemoPortal, EveryPageAnswersInChinese) {
     ASSERT_TRUE(css);
     EXPECT_EQ(css->status, 200);
     EXPECT_EQ(css->get_header_value("Content-Type"), "text/css; charset=utf-8");
+    // The notification's icon: a picture the engine can read (it reads no SVG there).
+    const auto icon = client->Get("/static/notice-icon.png");
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->status, 200);
+    EXPECT_EQ(icon->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(icon->body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
 TEST_F(DemoPortal, UpdateChannelSendsFilesByteForByte) {

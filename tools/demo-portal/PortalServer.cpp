@@ -67,6 +67,7 @@ void PortalServer::Route() {
     static const Page kMembers{"vlq_client.html", "会员首页", true, ""};
     static const Page kHotSpots{"ad.html", "热点导航", true, "ad"};
     static const Page kCompanies{"comlist_client.html", "企业名录", true, ""};
+    static const Page kMessages{"msg_client.html", "(3) 站内消息", true, ""};
     static const Page kCompany{"ckcompany.html", "单位主页", false, ""};
     static const Page kProfile{"profile.html", "个人资料", false, ""};
     static const Page kHelp{"help.html", "帮助中心", false, ""};
@@ -80,6 +81,7 @@ void PortalServer::Route() {
         ServePage(req, res, req.get_param_value("do") == "ad" ? kHotSpots : kMembers);
     });
     server_.Get("/comlist_client.php", page(kCompanies));
+    server_.Get("/msg_client.php", page(kMessages));
     server_.Get("/ckcompany.php", page(kCompany));
     server_.Get("/cp.php", [this](const httplib::Request& req, httplib::Response& res) {
         if (req.get_param_value("ac") == "profile")
@@ -95,6 +97,9 @@ void PortalServer::Route() {
     });
     server_.Get("/static/favicon.svg", [](const httplib::Request&, httplib::Response& res) {
         res.set_content(PageText("favicon.svg"), "image/svg+xml");
+    });
+    server_.Get("/static/notice-icon.png", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(PageText("notice-icon.png"), "image/png");
     });
     server_.Get("/files/brochure.txt", [](const httplib::Request&, httplib::Response& res) {
         res.set_header("Content-Disposition", "attachment; filename=\"brochure.txt\"; filename*=UTF-8''" +

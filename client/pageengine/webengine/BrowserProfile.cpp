@@ -14,6 +14,7 @@
 #include "MessageBox.h"
 #include "PortalOrigins.h"
 #include "PortalPage.h"
+#include "WebEngineNotification.h"
 
 namespace velquist {
 
@@ -104,6 +105,8 @@ QWebEngineProfile* BrowserProfile::shared() {
     // Session cookies too: the portal's login is a session cookie and should survive a restart.
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     QObject::connect(profile.get(), &QWebEngineProfile::downloadRequested, profile.get(), &offerDownload);
+    // The portal's notifications, once allowed, go to whoever shows them (the tray).
+    profile->setNotificationPresenter(&WebEngineNotification::present);
 
     // Only cookies of the frame's own origins, never those of a third party (called on the engine's thread;
     // PortalOrigins is only read there).

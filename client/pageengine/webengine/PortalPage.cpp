@@ -1,6 +1,7 @@
 #include "PortalPage.h"
 
 #include <QAuthenticator>
+#include <QPointer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineClientCertificateSelection>
 #include <QWebEngineFileSystemAccessRequest>
@@ -9,10 +10,12 @@
 #include <QWebEngineQuotaRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 #include "DownloadRules.h"
 #include "FrameRequestGuard.h"
 #include "LogCategories.h"
+#include "NotificationPermission.h"
 #include "PortalOrigins.h"
 
 namespace velquist {
@@ -71,11 +74,15 @@ void PortalPage::noteMemberInput() { lastInput_.start(); }
 
 qint64 PortalPage::msSinceMemberInput() const { return lastInput_.isValid() ? lastInput_.elapsed() : -1; }
 
-// A request left unanswered stays pending in the page for good: each is answered here, at once. The
-// portal's notifications are refused too until they are granted on purpose.
+// A request left unanswered stays pending in the page for good: each is answered here, at once (the
+// portal's notifications once the member has answered).
 void PortalPage::refuseEveryPermission() {
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+                if (feature == QWebEnginePage::Notifications) {
+                    askForNotifications(origin);
+                    return;
+                }
                 qCInfo(lcBrowser) << "refused permission" << feature << "to" << origin.toDisplayString();
                 setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
             });
@@ -111,6 +118,17 @@ void PortalPage::refuseEveryPermission() {
         QWebEngineCertificateError copy = error;
         copy.rejectCertificate();
     });
+}
+
+void PortalPage::askForNotifications(const QUrl& origin) {
+    QWidget* view = QWebEngineView::forPage(this);
+    NotificationPermission::request(origin, view != nullptr ? view->window() : nullptr,
+                                    [page = QPointer<PortalPage>(this), origin](bool allowed) {
+                                        if (page == nullptr) return;
+                                        page->setFeaturePermission(
+                                            origin, QWebEnginePage::Notifications,
+                                            allowed ? PermissionGrantedByUser : PermissionDeniedByUser);
+                                    });
 }
 
 bool PortalPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {

@@ -26,8 +26,9 @@ PageRequestVerdict judgeNavigation(const QUrl& url, QWebEnginePage::NavigationTy
 PageRequestVerdict judgeNewWindow(const QUrl& url, bool userInitiated);
 
 // The page of the embedded browser: portal pages may not reach the system by themselves, stay on the
-// portal's origins, and every permission they ask for is refused at once (notifications for the portal
-// come later); media plays only after a click, and a certificate error is never passed over.
+// portal's origins, and every permission they ask for is refused at once, but notifications for the portal
+// base's own origin, which the member allows or refuses once; media plays only after a click, and a
+// certificate error is never passed over.
 class PortalPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -48,6 +49,8 @@ protected:
 private:
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
     void refuseEveryPermission();
+    // Notifications: the portal's own origin as the member answered (NotificationPermission.h).
+    void askForNotifications(const QUrl& origin);
 
     QElapsedTimer lastInput_;
 };

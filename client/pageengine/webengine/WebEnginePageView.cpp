@@ -16,6 +16,7 @@ WebEnginePageView::WebEnginePageView(QWebEngineProfile* profile, QWidget* parent
     view_->setObjectName(QStringLiteral("view"));
     page_ = new PortalPage(profile, view_);
     connect(page_, &PortalPage::outsideRequested, this, &PageView::outsideRequested);
+    connect(page_, &QWebEnginePage::titleChanged, this, &PageView::titleChanged);
     view_->setPage(page_);
     recovery_ = new PageRecovery(page_, this);
     setFocusProxy(view_);
