@@ -25,7 +25,8 @@ private slots:
     void signIn();
 
 private:
-    QString pageText();
+    // The text of the first page the control shows.
+    QString shownPage();
 
     SigningInProxy proxy_;
     std::unique_ptr<LoopbackSite> portal_;
@@ -50,11 +51,19 @@ void ProxySignInTest::initTestCase() {
     PortalOrigins::setForTesting({portal_->base()});
 }
 
-QString ProxySignInTest::pageText() {
+QString ProxySignInTest::shownPage() {
     QWebEngineView* view = probe::engineView(*web_);
     if (view == nullptr) return {};
-    return probe::evaluate(view->page(), QStringLiteral("document.body ? document.body.innerText : ''"), 1000)
-        .toString();
+    // The engine shows no page while a sign-in is asked: the first one is the answer.
+    QDeadlineTimer deadline(30000);
+    QString text;
+    while (text.isEmpty() && !deadline.hasExpired()) {
+        text = probe::evaluate(view->page(), QStringLiteral("document.body ? document.body.innerText : ''"),
+                               1000)
+                   .toString();
+        if (text.isEmpty()) QTest::qWait(50);
+    }
+    return text;
 }
 
 void ProxySignInTest::signIn_data() {
@@ -78,12 +87,13 @@ void ProxySignInTest::signIn() {
     web_->show();
     QVERIFY(QTest::qWaitForWindowExposed(web_.get()));
     const qsizetype logged = probe::browserLog().size();
-    const qsizetype served = portal_->requests().size();
+    const qsizetype served = portal_->requests().count(QStringLiteral("/page"));
     SignInAnswerer answerer(answers);
     web_->navigate(portal_->base() + QStringLiteral("/page"));
     const QString expected =
         shown ? QStringLiteral("through the proxy") : QStringLiteral("proxy sign-in required");
-    QTRY_VERIFY2_WITH_TIMEOUT(pageText().contains(expected), qPrintable(pageText() + proxy_.log()), 20000);
+    const QString page = shownPage();
+    QVERIFY2(page.contains(expected), qPrintable(page + proxy_.log()));
     QCOMPARE(answerer.shown().size(), answers.size());
     for (int i = 0; i < answers.size(); ++i) {
         const SignInAnswerer::Shown dialog = answerer.shown().at(i);
@@ -94,7 +104,7 @@ void ProxySignInTest::signIn() {
         QCOMPARE(dialog.warning.contains(QStringLiteral("用户名或密码不正确")), i > 0);
     }
     // The page came through the proxy, and only once the proxy let it.
-    QCOMPARE(portal_->requests().size() > served, shown);
+    QCOMPARE(portal_->requests().count(QStringLiteral("/page")) > served, shown);
     QVERIFY(!probe::browserLog().mid(logged).join(QLatin1Char('\n')).contains(QStringLiteral("Pa55")));
 }
 

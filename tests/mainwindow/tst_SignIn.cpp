@@ -37,6 +37,8 @@ private:
     void show(const QString& address);
     // The text of the page shown once it is the one at address, "" before.
     QString pageText(const QString& address);
+    // The text of the first page shown at address (the engine shows none while a sign-in is asked).
+    QString shownPage(const QString& address);
     // Every file of the profile's folders that holds one of needles.
     QStringList profileFilesHolding(const QList<QByteArray>& needles);
 
@@ -65,6 +67,13 @@ QString SignInTest::pageText(const QString& address) {
         QStringLiteral("location.href === '%1' && document.body ? document.body.innerText : ''")
             .arg(QUrl(address).toString(QUrl::FullyEncoded));
     return probe::evaluate(view->page(), script, 1000).toString();
+}
+
+QString SignInTest::shownPage(const QString& address) {
+    QDeadlineTimer deadline(30000);
+    QString text;
+    while ((text = pageText(address)).isEmpty() && !deadline.hasExpired()) QTest::qWait(50);
+    return text;
 }
 
 QStringList SignInTest::profileFilesHolding(const QList<QByteArray>& needles) {
@@ -132,7 +141,8 @@ void SignInTest::signIn() {
     const qsizetype logged = probe::browserLog().size();
     SignInAnswerer answerer(answers);
     show(address);
-    QTRY_VERIFY2_WITH_TIMEOUT(pageText(address).contains(shows), qPrintable(pageText(address)), 30000);
+    const QString page = shownPage(address);
+    QVERIFY2(page.contains(shows), qPrintable(page));
     QCOMPARE(answerer.shown().size(), asked);
 
     for (int i = 0; i < asked; ++i) {
@@ -168,11 +178,11 @@ void SignInTest::credentialsLastForTheRunOnly() {
         SignInAnswerer answerer({QStringLiteral("carol:Kept-Only-1")});
         const QString first = site.base() + QStringLiteral("/private/");
         show(first);
-        QTRY_VERIFY_WITH_TIMEOUT(pageText(first).contains(QStringLiteral("members only page")), 30000);
+        QVERIFY(shownPage(first).contains(QStringLiteral("members only page")));
         // Another page of the site in the same run: the engine signs in by itself.
         const QString again = site.base() + QStringLiteral("/private/index.html?again");
         show(again);
-        QTRY_VERIFY_WITH_TIMEOUT(pageText(again).contains(QStringLiteral("members only page")), 30000);
+        QVERIFY(shownPage(again).contains(QStringLiteral("members only page")));
         QCOMPARE(answerer.shown().size(), 1);
     }
 
@@ -182,7 +192,7 @@ void SignInTest::credentialsLastForTheRunOnly() {
     SignInAnswerer answerer({QStringLiteral("cancel")});
     const QString address = site.base() + QStringLiteral("/private/");
     show(address);
-    QTRY_VERIFY_WITH_TIMEOUT(pageText(address).contains(QStringLiteral("401 Authorization Required")), 30000);
+    QVERIFY(shownPage(address).contains(QStringLiteral("401 Authorization Required")));
     QCOMPARE(answerer.shown().size(), 1);
     // Neither the password nor the header it went in (Basic: base64 of name:password) is on the disk.
     const QStringList holding = profileFilesHolding(

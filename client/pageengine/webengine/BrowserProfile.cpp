@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QNetworkProxyFactory>
 #include <QStandardPaths>
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
@@ -97,8 +96,6 @@ BrowserProfile::~BrowserProfile() {
 QWebEngineProfile* BrowserProfile::shared() {
     if (g_held == nullptr) return nullptr;
     if (g_held->profile_ != nullptr) return g_held->profile_.get();
-    // The pages go through the system's proxy, as the update check does (http_proxy and no_proxy on Linux).
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
     auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("Velquist"));
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
