@@ -29,6 +29,10 @@ void SignInAnswerer::onPoll() {
         shown.modalToOwner = dialog->isModal() && shown.owner != nullptr;
         shown_ << shown;
         const QString answer = answers_.isEmpty() ? QStringLiteral("cancel") : answers_.takeFirst();
+        if (answer == QLatin1String("close")) {
+            emit closeAsked();
+            return;
+        }
         if (answer == QLatin1String("cancel")) {
             QTest::keyClick(dialog, Qt::Key_Escape);
             continue;

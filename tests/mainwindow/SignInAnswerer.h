@@ -7,8 +7,9 @@
 class QWidget;
 
 // Answers the client's sign-in dialogs as the member would, one answer per dialog in the order given, and
-// records what each dialog showed. An answer is "user:password" (typed, then 登录 clicked) or "cancel"
-// (Escape); a dialog beyond the answers is cancelled and recorded.
+// records what each dialog showed. An answer is "user:password" (typed, then 登录 clicked), "cancel"
+// (Escape) or "close" (the dialog is left open and closeAsked emitted: the test takes its window away); a
+// dialog beyond the answers is cancelled and recorded.
 class SignInAnswerer : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +22,9 @@ public:
         QWidget* owner = nullptr;
     };
     QList<Shown> shown() const { return shown_; }
+
+signals:
+    void closeAsked();
 
 private:
     void onPoll();

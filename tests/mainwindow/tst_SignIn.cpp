@@ -31,6 +31,7 @@ private slots:
     void signIn_data();
     void signIn();
     void credentialsLastForTheRunOnly();
+    void theWindowMayGoWhileTheDialogIsOpen();
 
 private:
     // Shows address in a control of its own (made with the profile when none is there).
@@ -198,6 +199,28 @@ void SignInTest::credentialsLastForTheRunOnly() {
     const QStringList holding = profileFilesHolding(
         {QByteArrayLiteral("Kept-Only-1"), QByteArrayLiteral("carol:Kept-Only-1").toBase64()});
     QVERIFY2(holding.isEmpty(), qPrintable(holding.join(QLatin1Char('|'))));
+}
+
+void SignInTest::theWindowMayGoWhileTheDialogIsOpen() {
+    BasicAuthSite site;
+    const QString failed = site.start(QStringLiteral("dave"), QStringLiteral("Gone-Pa55"));
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    PortalOrigins::setForTesting({site.base()});
+    const QString address = site.base() + QStringLiteral("/private/");
+    {
+        // The control and its page go from within the dialog's own loop, as when the program ends.
+        SignInAnswerer answerer({QStringLiteral("close")});
+        connect(&answerer, &SignInAnswerer::closeAsked, this, [this] { web_.reset(); });
+        show(address);
+        QTRY_VERIFY_WITH_TIMEOUT(web_ == nullptr, 30000);
+        QCOMPARE(answerer.shown().size(), 1);
+    }
+    // A new control asks again, and nothing was answered for the one that went.
+    SignInAnswerer answerer({QStringLiteral("dave:Gone-Pa55")});
+    show(address);
+    QVERIFY(shownPage(address).contains(QStringLiteral("members only page")));
+    QCOMPARE(answerer.shown().size(), 1);
+    QCOMPARE(answerer.shown().first().warning.contains(kRefused), false);
 }
 
 VQ_GUI_TEST_MAIN(SignInTest, velquist::test::Platform::OffscreenUnlessChosen,

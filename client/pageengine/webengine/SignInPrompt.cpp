@@ -65,12 +65,15 @@ void SignInPrompt::ask(SignInRequest request, QAuthenticator* authenticator) {
     qCInfo(lcBrowser) << "asking the member to sign in to the" << (request.proxy ? "proxy" : "site")
                       << request.server << "realm" << request.realm << (request.retry ? "(again)" : "");
 
-    // The engine waits for the answer before it returns: the dialog runs its own loop.
+    // The engine waits for the answer before it returns: the dialog runs its own loop, in which the page or
+    // the window may go (the program ends, the pop-up closes). Then nothing of theirs is touched again.
+    QPointer<SignInPrompt> alive(this);
     QPointer<SignInDialog> dialog = new SignInDialog(request, owner);
     const int result = dialog->exec();
-    if (dialog == nullptr) {  // its window went while it was open
+    if (alive == nullptr || dialog == nullptr) {
+        delete dialog;
         *authenticator = QAuthenticator();
-        lastAnswered_.clear();
+        if (alive != nullptr) lastAnswered_.clear();
         return;
     }
     const QString user = dialog->userName(), password = dialog->password();
