@@ -102,6 +102,8 @@ void ProxySignInTest::signIn() {
         QVERIFY(dialog.modalToOwner);
         QCOMPARE(dialog.realm, QStringLiteral("说明：Members proxy"));
         QCOMPARE(dialog.warning.contains(QStringLiteral("用户名或密码不正确")), i > 0);
+        QVERIFY2(dialog.warning.contains(QStringLiteral("与代理服务器的连接未加密")),
+                 qPrintable(dialog.warning));
     }
     // The page came through the proxy, and only once the proxy let it.
     QCOMPARE(portal_->requests().count(QStringLiteral("/page")) > served, shown);

@@ -158,7 +158,7 @@ void SignInTest::signIn() {
         QCOMPARE(shown.warning.contains(kRefused),
                  !previous.isEmpty() && previous != QLatin1String("cancel"));
         QCOMPARE(shown.userName, previous.section(QLatin1Char(':'), 0, 0));
-        QVERIFY2(shown.warning.contains(QStringLiteral("未加密")), qPrintable(shown.warning));
+        QVERIFY2(shown.warning.contains(QStringLiteral("与此网站的连接未加密")), qPrintable(shown.warning));
     }
     if (digest != nullptr) {
         // (The engine also signs its own requests of the site in, such as the page's icon.)

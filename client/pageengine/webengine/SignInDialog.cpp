@@ -15,7 +15,8 @@ const QString kTitle = QStringLiteral("Orrinda");
 const QString kSiteAsks = QStringLiteral("网站 %1 要求登录");
 const QString kProxyAsks = QStringLiteral("代理服务器 %1 要求登录");
 const QString kRealm = QStringLiteral("说明：%1");
-const QString kUnencrypted = QStringLiteral("与此网站的连接未加密，密码可能被他人看到。");
+const QString kSiteUnencrypted = QStringLiteral("与此网站的连接未加密，密码可能被他人看到。");
+const QString kProxyUnencrypted = QStringLiteral("与代理服务器的连接未加密，密码可能被他人看到。");
 const QString kRefused = QStringLiteral("用户名或密码不正确，请重新输入。");
 const QString kUserName = QStringLiteral("用户名(&U)：");
 const QString kPassword = QStringLiteral("密码(&P)：");
@@ -62,7 +63,7 @@ SignInDialog::SignInDialog(const SignInRequest& request, QWidget* owner)
     warning = PlainLabel(QStringLiteral("warning"), this);
     QStringList warnings;
     if (request.retry) warnings << kRefused;
-    if (!request.encrypted) warnings << kUnencrypted;
+    if (!request.encrypted) warnings << (request.proxy ? kProxyUnencrypted : kSiteUnencrypted);
     warning->setText(warnings.join(QLatin1Char('\n')));
     warning->setVisible(!warnings.isEmpty());
 
