@@ -1,6 +1,5 @@
 #include "PortalPage.h"
 
-#include <QAuthenticator>
 #include <QPointer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineClientCertificateSelection>
@@ -17,6 +16,7 @@
 #include "LogCategories.h"
 #include "NotificationPermission.h"
 #include "PortalOrigins.h"
+#include "SignInPrompt.h"
 
 namespace velquist {
 
@@ -68,6 +68,7 @@ PortalPage::PortalPage(QWebEngineProfile* profile, QObject* parent) : QWebEngine
     setUrlRequestInterceptor(new FrameRequestGuard(this));
     connect(this, &QWebEnginePage::newWindowRequested, this, &PortalPage::onNewWindowRequested);
     refuseEveryPermission();
+    new SignInPrompt(this);
 }
 
 void PortalPage::noteMemberInput() { lastInput_.start(); }
@@ -108,10 +109,6 @@ void PortalPage::refuseEveryPermission() {
     });
     connect(this, &QWebEnginePage::selectClientCertificate, this,
             [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
-    connect(this, &QWebEnginePage::authenticationRequired, this, [](const QUrl& url, QAuthenticator* auth) {
-        qCInfo(lcBrowser) << "no credentials for" << url.toDisplayString();
-        *auth = QAuthenticator();
-    });
     // Never "continue anyway": the page fails, and the client's own page says why.
     connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
         qCInfo(lcBrowser) << "certificate error for" << error.url().toDisplayString() << error.description();
