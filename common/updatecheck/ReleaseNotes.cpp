@@ -45,8 +45,7 @@ std::string PlainLine(std::string_view line) {
 }  // namespace
 
 std::string NoteProblem(std::string_view text) {
-    if (text.size() > kMaxNoteBytes)
-        return "it is longer than " + std::to_string(kMaxNoteBytes) + " bytes";
+    if (text.size() > kMaxNoteBytes) return "it is longer than " + std::to_string(kMaxNoteBytes) + " bytes";
     if (!IsUtf8(text)) return "it is not UTF-8 text";
     if (text.find('\0') != std::string_view::npos) return "it holds a NUL byte";
     if (text.substr(0, 3) == "\xEF\xBB\xBF") return "it begins with a byte order mark";
@@ -57,7 +56,8 @@ ParsedNotes ParseReleaseNotes(std::string_view bytes) {
     const auto refused = [](std::string why) { return ParsedNotes{std::nullopt, std::move(why)}; };
     if (bytes.size() > kMaxNotesBytes)
         return refused("the notes are longer than " + std::to_string(kMaxNotesBytes) + " bytes");
-    if (bytes.substr(0, kNotesHeader.size()) != kNotesHeader) return refused("the notes' first line is wrong");
+    if (bytes.substr(0, kNotesHeader.size()) != kNotesHeader)
+        return refused("the notes' first line is wrong");
     std::size_t at = kNotesHeader.size();
     std::vector<ReleaseNote> notes;
     while (at < bytes.size()) {
@@ -106,8 +106,7 @@ std::vector<ReleaseNote> NotesBetween(const std::vector<ReleaseNote>& notes, con
     for (const auto& note : notes) {
         const VersionOrder toOffered = CompareVersions(note.version, offered);
         if (toOffered != VersionOrder::Lower && toOffered != VersionOrder::Same) continue;
-        if (CompareVersions(note.version, installed) == VersionOrder::Higher ||
-            !VersionNumbers(installed))
+        if (CompareVersions(note.version, installed) == VersionOrder::Higher || !VersionNumbers(installed))
             between.push_back(note);
     }
     std::stable_sort(between.begin(), between.end(), [](const ReleaseNote& a, const ReleaseNote& b) {

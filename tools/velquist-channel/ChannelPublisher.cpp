@@ -275,8 +275,7 @@ PublishResult Publish(const PublishRequest& request) {
     for (const auto& [name, bytes] : described) {
         if (!channel.Stage(Group::Indexes, name, bytes, &error)) return failed(error);
     }
-    if (request.notes &&
-        !channel.Stage(Group::Records, NotesRecordName(version), *request.notes, &error))
+    if (request.notes && !channel.Stage(Group::Records, NotesRecordName(version), *request.notes, &error))
         return failed(error);
     if (!channel.Stage(Group::List, kListName, list, &error) ||
         !channel.Stage(Group::Records, std::string(kRecordsName) + "/releases/" + version + ".manifest",

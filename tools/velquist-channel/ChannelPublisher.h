@@ -15,8 +15,8 @@
 //   Velquist_ver.files        size and SHA-256 of every file of the release (ReleaseFiles.h); .sig when
 //   signed Velquist_ver.patches      the patch index (PatchIndex.h), .sig when signed;
 //   patches/<source>-<target>.zst <entry>                   every file of the release under its entry name
-//   Velquist_ver.notes        the notes of every kept release that has them (ReleaseNotes.h); .sig when signed
-//   Velquist_ver.stage        the rollout's stage (RolloutStage.h), when the release is staged
+//   Velquist_ver.notes        the notes of every kept release that has them (ReleaseNotes.h); .sig when
+//   signed Velquist_ver.stage        the rollout's stage (RolloutStage.h), when the release is staged
 // One publisher at a time (ChannelLock.h). Everything new is made first in the channel's staging folder;
 // then it is renamed into place in one quick run: files and patches, the indexes, the manifest and the
 // signatures, the list last, then the channel's own records (ChannelFolder.h). Every write that would not

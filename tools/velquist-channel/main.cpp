@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "velquist/BuildConfig.h"
 #include "ChannelPublisher.h"
 #include "ChannelRollout.h"
 #include "ChannelSigner.h"
 #include "Console.h"
 #include "SecretFile.h"
+#include "velquist/BuildConfig.h"
 
 namespace {
 
@@ -75,8 +75,8 @@ int Publish(const Options& o) {
     std::string staged;
     if (o.rollout) staged = ", offered to " + std::to_string(*o.rollout) + "% of installs";
     signer::PrintOut("Published version " + result.version + " in " + o.channel + ": " +
-                     std::to_string(result.listed.size()) + " listed files, " + std::to_string(result.patches) +
-                     " patches" + (key ? ", signed" : "") + staged + "\n");
+                     std::to_string(result.listed.size()) + " listed files, " +
+                     std::to_string(result.patches) + " patches" + (key ? ", signed" : "") + staged + "\n");
     return 0;
 }
 
@@ -134,10 +134,11 @@ int Rollout(const Options& o, int share) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app("The portal owner's tool for the update channel: publishes a release, steers its rollout, "
-                 "makes the key pair of signed updates, signs and checks a channel folder.\n"
-                 "Exit codes: 0 done, 1 the command failed, 2 the command line is wrong.",
-                 "velquist-channel");
+    CLI::App app(
+        "The portal owner's tool for the update channel: publishes a release, steers its rollout, "
+        "makes the key pair of signed updates, signs and checks a channel folder.\n"
+        "Exit codes: 0 done, 1 the command failed, 2 the command line is wrong.",
+        "velquist-channel");
     app.set_version_flag("--version", VersionText());
     app.require_subcommand(1);
     Options o;
@@ -175,8 +176,9 @@ int main(int argc, char** argv) {
     halt->callback([&] { run = [&] { return Rollout(o, 0); }; });
 
     auto* keygen = app.add_subcommand(
-        "keygen", "Makes a new private key file, readable by you alone, and prints the public key (the value "
-                  "of the build option VELQUIST_UPDATE_PUBLIC_KEY).");
+        "keygen",
+        "Makes a new private key file, readable by you alone, and prints the public key (the value "
+        "of the build option VELQUIST_UPDATE_PUBLIC_KEY).");
     keygen->add_option("key-file", o.keyOut, "The key file to make")->required();
     keygen->callback([&] { run = [&] { return KeyGen(o); }; });
 
@@ -184,9 +186,10 @@ int main(int argc, char** argv) {
     publicKey->add_option("key-file", o.keyOut, "The private key file")->required();
     publicKey->callback([&] { run = [&] { return PublicKey(o); }; });
 
-    auto* sign = app.add_subcommand("sign",
-                                    "Writes Velquist_ver.manifest and Velquist_ver.manifest.sig for the folder's "
-                                    "Velquist_ver.ini and the files it names.");
+    auto* sign =
+        app.add_subcommand("sign",
+                           "Writes Velquist_ver.manifest and Velquist_ver.manifest.sig for the folder's "
+                           "Velquist_ver.ini and the files it names.");
     sign->add_option("--key", o.keyFile, "The private key file")->required();
     sign->add_option("channel", o.channel, "The channel folder")->required();
     sign->callback([&] { run = [&] { return Sign(o); }; });
