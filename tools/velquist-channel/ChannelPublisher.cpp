@@ -102,7 +102,7 @@ bool WorthKeeping(std::uint64_t patchSize, std::uint64_t fileSize) { return patc
 
 }  // namespace
 
-PublishResult Publish(const PublishRequest& request) {
+PublishResult Publish(const PublishRequest& request, const ReleaseSteering& steering) {
     PublishResult result;
     std::string error;
     const auto failed = [&result](std::string why) {
@@ -127,11 +127,11 @@ PublishResult Publish(const PublishRequest& request) {
             return failed("the file name " + entry.path + " " + problem);
         all.push_back(entry.path);
     }
-    if (request.notes) {
-        if (const std::string problem = updater::NoteProblem(*request.notes); !problem.empty())
+    if (steering.notes) {
+        if (const std::string problem = updater::NoteProblem(*steering.notes); !problem.empty())
             return failed("the notes cannot be published: " + problem);
     }
-    if (request.rollout && (*request.rollout < 0 || *request.rollout > 100))
+    if (steering.rollout && (*steering.rollout < 0 || *steering.rollout > 100))
         return failed("the rollout's share is not a percent from 0 to 100");
     if (const auto refused = updater::FirstRefusedEntry(all, 1))
         return failed("the updater would refuse the file " + all[*refused] +
@@ -250,8 +250,8 @@ PublishResult Publish(const PublishRequest& request) {
     }
     // The notes of every release kept after this one, newest first; the signature beside them.
     std::vector<updater::ReleaseNote> notes;
-    if (request.notes && !request.notes->empty()) notes.push_back({version, *request.notes});
-    if (!request.notes) {
+    if (steering.notes && !steering.notes->empty()) notes.push_back({version, *steering.notes});
+    if (!steering.notes) {
         if (const auto text = ReadWholeFile(NotesRecord(channel, version)); text && !text->empty())
             notes.push_back({version, *text});
     }
@@ -269,13 +269,13 @@ PublishResult Publish(const PublishRequest& request) {
     }
     // A stage names its release, so it may go up before the list: until the list names the release, the
     // stage stands for nothing.
-    if (request.rollout)
+    if (steering.rollout)
         described.emplace_back(updater::kRolloutStageName,
-                               updater::FormatRolloutStage({version, *request.rollout}));
+                               updater::FormatRolloutStage({version, *steering.rollout}));
     for (const auto& [name, bytes] : described) {
         if (!channel.Stage(Group::Indexes, name, bytes, &error)) return failed(error);
     }
-    if (request.notes && !channel.Stage(Group::Records, NotesRecordName(version), *request.notes, &error))
+    if (steering.notes && !channel.Stage(Group::Records, NotesRecordName(version), *steering.notes, &error))
         return failed(error);
     if (!channel.Stage(Group::List, kListName, list, &error) ||
         !channel.Stage(Group::Records, std::string(kRecordsName) + "/releases/" + version + ".manifest",
@@ -287,7 +287,7 @@ PublishResult Publish(const PublishRequest& request) {
 
     // 4. What no kept release needs any more: a stage of another release, notes nobody has, the releases
     // that are no longer kept.
-    if (!request.rollout) {
+    if (!steering.rollout) {
         const auto stage = ReadWholeFile(channel.Path(updater::kRolloutStageName));
         const auto parsed = updater::ParseRolloutStage(stage.value_or(""));
         if (stage && (!parsed || parsed->version != version) &&

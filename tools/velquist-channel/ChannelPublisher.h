@@ -30,6 +30,10 @@ struct PublishRequest {
     std::string channelFolder;
     const SecretKey* key = nullptr;  // signs the manifest and the two indexes when set
     int keep = 0;                    // releases the channel keeps; 0: what it remembers, else 5
+};
+
+// What the owner says of the release beside its files.
+struct ReleaseSteering {
     // The release's notes (ReleaseNotes.h), served for every kept release that has them; nothing keeps
     // what an earlier publish of the same version said.
     std::optional<std::string> notes;
@@ -49,7 +53,7 @@ struct PublishResult {
     int written = 0;                  // files written or removed in the channel folder
 };
 
-PublishResult Publish(const PublishRequest& request);
+PublishResult Publish(const PublishRequest& request, const ReleaseSteering& steering = {});
 
 // What a publish is about to do to a file of the channel folder: make its new bytes in the staging folder,
 // put them in place under its name, or remove it.

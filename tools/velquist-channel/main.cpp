@@ -60,12 +60,13 @@ int Publish(const Options& o) {
         key = LoadKey(o.keyFile, &error);
         if (!key) return Fail(error);
     }
-    signer::PublishRequest request{o.programFolder, o.channel, key ? &*key : nullptr, o.keep, {}, o.rollout};
+    const signer::PublishRequest request{o.programFolder, o.channel, key ? &*key : nullptr, o.keep};
+    signer::ReleaseSteering steering{std::nullopt, o.rollout};
     if (!o.notesFile.empty()) {
-        request.notes = signer::ReadWholeFile(o.notesFile);
-        if (!request.notes) return Fail("cannot read the notes file " + o.notesFile);
+        steering.notes = signer::ReadWholeFile(o.notesFile);
+        if (!steering.notes) return Fail("cannot read the notes file " + o.notesFile);
     }
-    const signer::PublishResult result = signer::Publish(request);
+    const signer::PublishResult result = signer::Publish(request, steering);
     if (!result.error.empty()) return Fail(result.error);
     if (result.written == 0) {
         signer::PrintOut("Version " + result.version + " is already published in " + o.channel +
