@@ -30,7 +30,8 @@ std::chrono::milliseconds nextCheckDelay(const CheckIntervals& intervals, double
 // updater's check (UpdateCheck.h) against the installed client. No check while UpdateCheck=0 in
 // config.ini. A version the portal offers is reported by updateFound; a failed check is logged to
 // velquist.update and waits for the next time. The check follows the channel's rollout stage with the
-// install's own group number (RolloutGroup.h), drawn once and never sent. Nothing polls: between two checks only the timer waits.
+// install's own group number (RolloutGroup.h), drawn once and never sent. Nothing polls: between two checks
+// only the timer waits.
 class ScheduledUpdateCheck : public QObject {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ struct NotesCase {
     int keep;
     std::vector<std::string> served;  // newest first
 };
+
+void PrintTo(const NotesCase& row, std::ostream* out) { *out << row.name; }
 
 class PublishNotes : public ::testing::TestWithParam<NotesCase> {};
 
@@ -130,6 +133,8 @@ struct ParseCase {
     bool accepted;
 };
 
+void PrintTo(const ParseCase& row, std::ostream* out) { *out << row.name; }
+
 class NotesFile : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(NotesFile, IsReadOnlyWhenWholeAndWithinItsBounds) {
@@ -178,6 +183,8 @@ struct StageCase {
     std::vector<int> laterShares;     // rollout <n> (0: halt), in order
     std::optional<int> servedShare;   // nothing: no stage file
 };
+
+void PrintTo(const StageCase& row, std::ostream* out) { *out << row.name; }
 
 class Rollout : public ::testing::TestWithParam<StageCase> {};
 
@@ -232,6 +239,8 @@ struct OfferCase {
     int group;
     bool offered;
 };
+
+void PrintTo(const OfferCase& row, std::ostream* out) { *out << row.name; }
 
 class StageOffer : public ::testing::TestWithParam<OfferCase> {};
 
