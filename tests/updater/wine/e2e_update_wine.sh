@@ -515,9 +515,10 @@ print((struct.pack("<4I", 0x46, 1, 3, len(p)) + p + bytes(16)).hex())' "$proxy")
         grep -qxF "GET $portal/soft/Velquist/$entry" "$logs/proxy.log" ||
             { cat "$logs/proxy.log" >&2; fail "the proxy did not carry $entry"; }
     done
-    # And, fetched like the list, the manifest; signed, its signature and then the patch index and the
-    # release's file index too (without a key, a channel without a manifest has no use for either).
-    local carried expected=${#demo_list[@]} name names=(Velquist_ver.manifest)
+    # And, fetched like the list, the offered release's notes (this channel has none, so no signature of
+    # them) and the manifest; signed, its signature and then the patch index and the release's file index
+    # too (without a key, a channel without a manifest has no use for either).
+    local carried expected=${#demo_list[@]} name names=(Velquist_ver.manifest Velquist_ver.notes)
     ((signed)) && names+=(Velquist_ver.manifest.sig Velquist_ver.patches Velquist_ver.files)
     for name in "${names[@]}"; do
         grep -qx "GET $portal/soft/Velquist/$name?rNum=[0-9]*" "$logs/proxy.log" ||
