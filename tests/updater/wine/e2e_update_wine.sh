@@ -201,6 +201,10 @@ for entry in "${demo_list[@]:1}"; do
 done
 head -c 2 "$channel_dir/Velquist.exe" | grep -q MZ || fail "the demo channel's Velquist.exe is no Windows program"
 cp -r "$channel_dir/." "$chan/"
+# The test changes the channel's files: the list names them, and nothing published describes them any more
+# (the demo channel's manifest, indexes, patches and notes are the demo release's).
+rm -rf "$chan"/Velquist_ver.manifest* "$chan"/Velquist_ver.files* "$chan"/Velquist_ver.patches* \
+    "$chan"/Velquist_ver.notes* "$chan/patches" "$chan/.velquist-channel"
 echo "installed $installed_version, channel $channel_version"
 if ((signed)) && [ -n "${VQ_E2E_PUBLIC_KEY:-}" ]; then
     # The key pair is one, and the updater under test has its public key built in.
