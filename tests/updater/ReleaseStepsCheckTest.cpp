@@ -2,6 +2,8 @@
 // versions (signed where a key is built in, shown as text, links opened outside), and the rollout's stage,
 // which the client's scheduled check follows with its group number and the member's own check does not.
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBrowser>
 #include <QtTest>
@@ -15,6 +17,7 @@
 #include "SignatureCheck.h"
 #include "TestServer.h"
 #include "UpdateCheck.h"
+#include "UpdateWizard.h"
 #include "WizardTestSupport.h"
 
 namespace {
@@ -38,13 +41,54 @@ const std::vector<updater::ReleaseNote> kNotes = {
 
 }  // namespace
 
-class ReleaseStepsCheckTest : public QObject {
+class ReleaseStepsCheckTest : public wizardtest::WizardFixture {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { SetUpClass(QStringLiteral("VqStepsClient")); }
+    void init() { SetUpCase(0); }
     void cleanup() {
+        TearDownCase();
         updater::SetUpdatePublicKeyForTesting("");
         updater::ReleaseNotesView::setLinkOpenerForTesting(nullptr);
+    }
+
+    // The check page of the wizard: the notes of the versions the update brings under the verdict, newest
+    // first; without notes the page is as it always was.
+    void checkPageShowsTheNotesUnderTheVerdict_data() {
+        QTest::addColumn<bool>("withNotes");
+        QTest::newRow("notes") << true;
+        QTest::newRow("noNotes") << false;
+    }
+
+    void checkPageShowsTheNotesUnderTheVerdict() {
+        QFETCH(bool, withNotes);
+        server_->Set(kList, TestServer::Ok("9.9.9.9\r\nupdate"));
+        if (withNotes) {
+            server_->Set(
+                kFiles + updater::kReleaseNotesName,
+                TestServer::Ok(Bytes(updater::FormatReleaseNotes(
+                    {{"9.9.9.9", "## Faster\n- only what changed\n- [news](https://portal.example/n)"},
+                     {"2.0.0.0", "two"},
+                     {"1.2.0.7", "installed already"}}))));
+        }
+        RunCheck();
+        QVERIFY(Button(QStringLiteral("nextButton"))->isVisible());
+        auto* notes = wizard_->findChild<updater::ReleaseNotesView*>(QStringLiteral("releaseNotesView"));
+        QVERIFY(notes);
+        QCOMPARE(notes->isVisible(), withNotes);
+        if (!withNotes) return;
+        const QString text = notes->toPlainText();
+        QVERIFY2(text.indexOf(QStringLiteral("9.9.9.9")) < text.indexOf(QStringLiteral("2.0.0.0")),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("installed already")));
+        // Under the verdict, within the page.
+        const QLabel* verdict = Label(QStringLiteral("verdictLabel"));
+        QVERIFY(notes->geometry().top() >= verdict->geometry().top() + verdict->fontMetrics().height() * 2);
+        QVERIFY(notes->parentWidget()->rect().contains(notes->geometry()));
+        if (!qEnvironmentVariableIsEmpty("VQ_SCREENSHOT_DIR"))
+            wizard_->grab().save(qEnvironmentVariable("VQ_SCREENSHOT_DIR") +
+                                 QStringLiteral("/update-notes.png"));
     }
 
     void notesOfTheOfferedVersions_data() {
