@@ -587,7 +587,7 @@ void UpdaterWizardTest::withoutTheInstanceMarkNothingIsTouched() {
     RunCheck(TestServer::Ok("9.9.9.9\r\none.txt"));
     Button(QStringLiteral("nextButton"))->click();
     QCOMPARE(Status(), QStringLiteral("升级程序可能已在运行，暂不升级。"));
-    QTest::qWait(300);  // nothing further may happen
+    QTest::qWait(300);                              // nothing further may happen
     QVERIFY(server_->Requests().mid(2).isEmpty());  // the check's list and notes only
     QCOMPARE(Tree(Folder()), before);
     QVERIFY(Button(QStringLiteral("closeButton"))->isVisible());
