@@ -118,8 +118,7 @@ std::vector<ReleaseNote> NotesBetween(const std::vector<ReleaseNote>& notes, con
 std::string NoteHeadline(std::string_view text) {
     while (!text.empty()) {
         const auto end = text.find('\n');
-        const std::string plain = PlainLine(TrimLine(text.substr(0, end)));
-        if (!plain.empty()) return plain;
+        if (std::string plain = PlainLine(TrimLine(text.substr(0, end))); !plain.empty()) return plain;
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
