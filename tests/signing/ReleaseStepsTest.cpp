@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ChannelFolder.h"
 #include "ChannelPublisher.h"
 #include "ChannelRollout.h"
 #include "ChannelSigner.h"
@@ -114,6 +115,28 @@ TEST(PublishNotes, SignedChannelSignsTheNotesUnderTheirOwnFirstLine) {
     const auto manifest = Served(channel, "Velquist_ver.manifest");
     ASSERT_TRUE(manifest);
     EXPECT_NE(updater::SignatureProblem(*manifest, *signature, key.PublicKeyBase64()), "");
+}
+
+// A publish stopped after the list went up but before the channel kept the notes' record: publishing the
+// same folder again, without --notes, keeps the notes the channel already serves.
+TEST(PublishNotes, StoppedBeforeTheRecordKeepsTheServedNotes) {
+    TempFolder a, b, channel;
+    MakeRelease(a, PROBE_A, "a");
+    MakeRelease(b, PROBE_B, "b");
+    ASSERT_EQ(signer::Publish({a.Utf8Path(), channel.Utf8Path(), nullptr, 0}, {"A", std::nullopt}).error, "");
+    struct Stop {};
+    signer::SetPublishStepHookForTesting([](signer::PublishStep step, const std::string& name) {
+        if (step == signer::PublishStep::Put && name == std::string(signer::kRecordsName) + "/notes/" + kB)
+            throw Stop{};
+    });
+    EXPECT_THROW(signer::Publish({b.Utf8Path(), channel.Utf8Path(), nullptr, 0}, {"B", std::nullopt}), Stop);
+    signer::SetPublishStepHookForTesting(nullptr);
+    const std::vector<std::string> both = {std::string(kB) + ": B", std::string(kA) + ": A"};
+    ASSERT_EQ(NotedVersions(channel), both);
+    ASSERT_EQ(signer::Publish({b.Utf8Path(), channel.Utf8Path(), nullptr, 0}).error, "");
+    EXPECT_EQ(NotedVersions(channel), both);
+    ASSERT_EQ(signer::Publish({b.Utf8Path(), channel.Utf8Path(), nullptr, 0}).error, "");
+    EXPECT_EQ(NotedVersions(channel), both);
 }
 
 TEST(PublishNotes, RefusesNotesThatAreNotText) {

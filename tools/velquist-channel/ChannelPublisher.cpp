@@ -249,16 +249,23 @@ PublishResult Publish(const PublishRequest& request, const ReleaseSteering& stee
             described.emplace_back(name, updater::ToBase64(request.key->Sign(*bytes)) + "\n");
     }
     // The notes of every release kept after this one, newest first; the signature beside them.
+    // A release's notes are its record, or, where a stopped publish served them before it kept the record,
+    // what the channel serves.
+    const updater::ParsedNotes served =
+        updater::ParseReleaseNotes(ReadWholeFile(channel.Path(updater::kReleaseNotesName)).value_or(""));
+    const auto noteOf = [&](const std::string& release) -> std::string {
+        if (const auto text = ReadWholeFile(NotesRecord(channel, release))) return *text;
+        for (const auto& note : served.notes.value_or(std::vector<updater::ReleaseNote>{})) {
+            if (note.version == release) return note.text;
+        }
+        return {};
+    };
+    const std::string ownNote = steering.notes ? *steering.notes : noteOf(version);
     std::vector<updater::ReleaseNote> notes;
-    if (steering.notes && !steering.notes->empty()) notes.push_back({version, *steering.notes});
-    if (!steering.notes) {
-        if (const auto text = ReadWholeFile(NotesRecord(channel, version)); text && !text->empty())
-            notes.push_back({version, *text});
-    }
+    if (!ownNote.empty()) notes.push_back({version, ownNote});
     for (auto old = older.rbegin(); old != older.rend(); ++old) {
-        const auto text = ReadWholeFile(NotesRecord(channel, old->files.version));
-        if (text && !text->empty() && updater::NoteProblem(*text).empty())
-            notes.push_back({old->files.version, *text});
+        const std::string text = noteOf(old->files.version);
+        if (!text.empty() && updater::NoteProblem(text).empty()) notes.push_back({old->files.version, text});
     }
     const std::string notesBytes = updater::FormatReleaseNotes(notes);
     if (!notes.empty()) {
@@ -275,7 +282,8 @@ PublishResult Publish(const PublishRequest& request, const ReleaseSteering& stee
     for (const auto& [name, bytes] : described) {
         if (!channel.Stage(Group::Indexes, name, bytes, &error)) return failed(error);
     }
-    if (steering.notes && !channel.Stage(Group::Records, NotesRecordName(version), *steering.notes, &error))
+    if ((steering.notes || !ownNote.empty()) &&
+        !channel.Stage(Group::Records, NotesRecordName(version), ownNote, &error))
         return failed(error);
     if (!channel.Stage(Group::List, kListName, list, &error) ||
         !channel.Stage(Group::Records, std::string(kRecordsName) + "/releases/" + version + ".manifest",
