@@ -121,6 +121,7 @@ void UpdateSession::onCheckFinished() {
     listLines_ = check_->listLines();
     manifest_ = check_->manifest();
     updateOffered_ = check_->updateOffered();
+    releaseNotes_ = updateOffered_ ? check_->releaseNotes() : std::vector<ReleaseNote>{};
     emit checkFinished();
 }
 

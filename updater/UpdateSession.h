@@ -6,6 +6,7 @@
 #include "EntryFetch.h"
 #include "PatchIndex.h"
 #include "ReleaseManifest.h"
+#include "ReleaseNotes.h"
 #include "SignatureCheck.h"
 #include "platform/process.h"
 
@@ -70,6 +71,8 @@ public:
     // After checkFinished: the list names a version other than the installed one.
     bool updateOffered() const { return updateOffered_; }
     const std::vector<std::string>& listLines() const { return listLines_; }
+    // After checkFinished with an update offered: the notes of the versions it brings, newest first.
+    const std::vector<ReleaseNote>& releaseNotes() const { return releaseNotes_; }
 
     // Runs the download sequence over the checked list: finished, or stopped on the first failure.
     void startDownload();
@@ -131,6 +134,7 @@ private:
 
     DownloadControl* download_;
     UpdateCheck* check_;
+    std::vector<ReleaseNote> releaseNotes_;
     EntryFetch* fetch_;
     std::vector<std::string> listLines_;
     // Signed updates: the verified manifest every downloaded file is checked against.

@@ -20,6 +20,7 @@
 #include "MessageBox.h"
 #include "NetworkRules.h"
 #include "ProgramFolder.h"
+#include "ReleaseNotesView.h"
 #include "SeparatorLine.h"
 #include "SizeText.h"
 #include "StagedUpdate.h"
@@ -222,6 +223,7 @@ void UpdateWizard::showCheckResult() {
         latestVersionLabel_->setText(text::kLatestVersion + latest);
         if (session_->updateOffered()) {
             verdictLabel_->setText(text::kUpdateOffered);
+            releaseNotesView_->showNotes(session_->releaseNotes());
             nextButton_->show();
             nextButton_->setFocus();
         } else {

@@ -13,6 +13,7 @@ class QPushButton;
 namespace updater {
 
 class DownloadControl;
+class ReleaseNotesView;
 class SeparatorLine;
 
 // The updater's only window: a four-page wizard (welcome, version check, download, finish). The first Next
@@ -81,6 +82,7 @@ private:
     QLabel* installedVersionLabel_ = nullptr;
     QLabel* latestVersionLabel_ = nullptr;
     QLabel* verdictLabel_ = nullptr;
+    ReleaseNotesView* releaseNotesView_ = nullptr;
     QLabel* downloadStatusLabel_ = nullptr;
     SeparatorLine* separatorShadow_ = nullptr;
     SeparatorLine* separatorHighlight_ = nullptr;

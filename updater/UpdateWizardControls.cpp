@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "DownloadControl.h"
+#include "ReleaseNotesView.h"
 #include "SeparatorLine.h"
 #include "Twips.h"
 #include "WizardGeometry.h"
@@ -43,6 +44,10 @@ void UpdateWizard::createControls() {
     latestVersionLabel_ = addLabel(check, QStringLiteral("latestVersionLabel"), 240, 1200, 4455, 255,
                                    text::kLatestVersion + text::kLoading);
     verdictLabel_ = addLabel(check, QStringLiteral("verdictLabel"), 240, 1680, 4455, 975, QString());
+    // Under the verdict, over the verdict label's lower half that its one or two lines leave free.
+    releaseNotesView_ = new ReleaseNotesView(check);
+    releaseNotesView_->setObjectName(QStringLiteral("releaseNotesView"));
+    releaseNotesView_->setGeometry(velquist::Twips::ToPixels(240, 2220, 4575, 1335));
     QWidget* download = pages_[kDownloadPage];
     addLabel(download, QStringLiteral("downloadTitleLabel"), 240, 360, 3375, 375, text::kDownloadTitle, true);
     addLabel(download, QStringLiteral("downloadingLabel"), 240, 960, 2895, 255, text::kDownloading);

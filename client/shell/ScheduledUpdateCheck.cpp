@@ -9,6 +9,7 @@
 #include "ExeVersion.h"
 #include "LogCategories.h"
 #include "ProgramPaths.h"
+#include "RolloutGroup.h"
 #include "UpdateCheck.h"
 #include "velquist/BuildConfig.h"
 
@@ -66,6 +67,11 @@ void ScheduledUpdateCheck::start() {
 
 bool ScheduledUpdateCheck::isChecking() const { return check_->isRunning(); }
 
+QString ScheduledUpdateCheck::notesHeadline() const {
+    const auto& notes = check_->releaseNotes();
+    return notes.empty() ? QString() : QString::fromStdString(updater::NoteHeadline(notes.front().text));
+}
+
 milliseconds ScheduledUpdateCheck::armedInterval() const { return timer_.intervalAsDuration(); }
 
 bool ScheduledUpdateCheck::checkNow() {
@@ -75,6 +81,7 @@ bool ScheduledUpdateCheck::checkNow() {
         return false;
     }
     timer_.stop();
+    check_->setRolloutGroup(RolloutGroup::get());
     return check_->start(portalBase(), updater::GetExeVersion(ClientExePath()));
 }
 

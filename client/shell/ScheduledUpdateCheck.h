@@ -29,7 +29,9 @@ std::chrono::milliseconds nextCheckDelay(const CheckIntervals& intervals, double
 // The client's own update check: one single-shot timer, re-armed once each check has ended, runs the
 // updater's check (UpdateCheck.h) against the installed client. No check while UpdateCheck=0 in
 // config.ini. A version the portal offers is reported by updateFound; a failed check is logged to
-// velquist.update and waits for the next time. Nothing polls: between two checks only the timer waits.
+// velquist.update and waits for the next time. The check follows the channel's rollout stage with the
+// install's own group number (RolloutGroup.h), drawn once and never sent. Nothing polls: between two checks
+// only the timer waits.
 class ScheduledUpdateCheck : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +45,8 @@ public:
     bool checkNow();
     bool isArmed() const { return timer_.isActive(); }
     bool isChecking() const;
+    // After updateFound: the first line of the newest offered release's notes, "" when it has none.
+    QString notesHeadline() const;
     // The timer's current interval (what it was armed with).
     std::chrono::milliseconds armedInterval() const;
 

@@ -156,7 +156,7 @@ void ShellController::announceUpdate(const QString& version) {
     if (!ClientSettings::setNotifiedVersion(offered))
         qCInfo(lcUpdate) << "announced version" << version << "could not be stored";
     qCInfo(lcUpdate) << "announcing version" << version;
-    tray_.showMessage(updateNoticeTitle(), updateNoticeText(version));
+    tray_.showMessage(updateNoticeTitle(), updateNoticeText(version, updateChecks_->notesHeadline()));
 }
 
 // The quit dialog and the About window are modal without an owner among the client's windows; a

@@ -22,7 +22,13 @@ const QString kMessageTitle = QStringLiteral("Orrinda");
 
 QString updateNoticeTitle() { return kNoticeTitle; }
 
-QString updateNoticeText(const QString& version) { return kNoticeText.arg(version); }
+QString updateNoticeText(const QString& version, const QString& notesHeadline) {
+    // The balloon has room for a line of the notes, not for a page of them.
+    constexpr qsizetype kHeadlineChars = 80;
+    QString text = kNoticeText.arg(version);
+    if (!notesHeadline.isEmpty()) text += QLatin1Char('\n') + notesHeadline.left(kHeadlineChars);
+    return text;
+}
 
 void startUpdater() {
     const std::string updater = ProgramPath("\\" + UpdaterExeName());

@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -21,6 +22,9 @@
 #include "ProgramNames.h"
 #include "ProgramPaths.h"
 #include "ReleaseManifest.h"
+#include "ReleaseNotes.h"
+#include "RolloutGroup.h"
+#include "RolloutStage.h"
 #include "ScheduledUpdateCheck.h"
 #include "ShellController.h"
 #include "ShellTestEnv.h"
@@ -61,6 +65,16 @@ struct Shell {
 
 QString Notified() { return QString::fromStdString(ClientSettings::notifiedVersion()); }
 
+// The requests of the check itself: the list and what vouches for it, without the stage and the notes an
+// offered release brings along (their own test covers them).
+qsizetype CheckRequests(const TestServer& server) {
+    const QStringList requests = server.Requests();
+    return std::count_if(requests.begin(), requests.end(), [](const QString& request) {
+        return !request.contains(QLatin1String("Velquist_ver.stage")) &&
+               !request.contains(QLatin1String("Velquist_ver.notes"));
+    });
+}
+
 }  // namespace
 
 class ShellUpdateCheckTest : public QObject {
@@ -87,6 +101,10 @@ private slots:
     void oneRequestAtATime();
     void clickOnNotificationStartsUpdater();
     void unstorableVersionIsNotClaimedStored();
+#ifndef VQ_BUILT_WITH_UPDATE_KEY
+    void noticeSaysTheFirstLineOfTheNotes();
+    void stagedReleaseIsAnnouncedOnlyWithinTheShare();
+#endif
     // Sets the update key for the rest of the run: last.
     void signedListIsAnnouncedOnlyWhenSigned_data();
     void signedListIsAnnouncedOnlyWhenSigned();
@@ -176,7 +194,7 @@ void ShellUpdateCheckTest::newVersionIsAnnouncedOncePerVersion() {
         QCOMPARE(restarted.shown[0][1].toString(), QStringLiteral("发现新版本 2026.12.0.3，点击此处升级。"));
         QCOMPARE(Notified(), QStringLiteral("2026.12.0.3"));
     }
-    QCOMPARE(server_->Requests().size(), 4);
+    QCOMPARE(CheckRequests(*server_), 4);
 }
 #endif
 
@@ -216,7 +234,7 @@ void ShellUpdateCheckTest::withoutTrayNothingIsShownOrStored() {
     MainWindow::setTrayAvailableForTesting(false);
     Shell s;
     QVERIFY(s.checkOnce());
-    QCOMPARE(server_->Requests().size(), 1);
+    QCOMPARE(CheckRequests(*server_), 1);
     QCOMPARE(s.shown.size(), 0);
     QCOMPARE(Notified(), QString());
     // The tray coming back later: the version is still news.
@@ -272,7 +290,7 @@ void ShellUpdateCheckTest::oneRequestAtATime() {
     QVERIFY(!checks.checkNow());
     QTRY_VERIFY_WITH_TIMEOUT(!checks.isChecking(), 20000);
     QVERIFY(checks.isArmed());
-    QCOMPARE(server_->Requests().size(), 1);
+    QCOMPARE(CheckRequests(*server_), 1);
 }
 
 void ShellUpdateCheckTest::clickOnNotificationStartsUpdater() {
@@ -347,8 +365,56 @@ void ShellUpdateCheckTest::signedListIsAnnouncedOnlyWhenSigned() {
     QVERIFY(s.checkOnce());
     QCOMPARE(s.shown.size(), announced ? 1 : 0);
     QCOMPARE(Notified(), announced ? QString::fromStdString(version) : QString());
-    QCOMPARE(server_->Requests().size(), 3);
+    QCOMPARE(CheckRequests(*server_), 3);
 }
+
+#ifndef VQ_BUILT_WITH_UPDATE_KEY
+void ShellUpdateCheckTest::noticeSaysTheFirstLineOfTheNotes() {
+    server_->Set(kList, TestServer::Ok(List("2026.12.0.3")));
+    server_->Set(kChannel + updater::kReleaseNotesName,
+                 TestServer::Ok(QByteArray::fromStdString(updater::FormatReleaseNotes(
+                     {{"2026.12.0.3", "\n## Faster [downloads](https://portal.example/news)\n- patches"},
+                      {"2026.12.0.2", "older"}}))));
+    Shell s;
+    QVERIFY(s.checkOnce());
+    QCOMPARE(s.shown.size(), 1);
+    QCOMPARE(s.shown[0][1].toString(),
+             QStringLiteral("发现新版本 2026.12.0.3，点击此处升级。\nFaster downloads"));
+}
+
+// The install's group number is drawn at its first check and kept in config.ini; the notice follows the
+// stage with it: held back outside the share, shown once the share is widened to it, and never after a halt.
+void ShellUpdateCheckTest::stagedReleaseIsAnnouncedOnlyWithinTheShare() {
+    QVERIFY(!RolloutGroup::stored());
+    server_->Set(kList, TestServer::Ok(List("2026.12.0.3")));
+    Shell s;
+    QVERIFY(s.checkOnce());
+    const std::optional<int> group = RolloutGroup::stored();
+    QVERIFY(group && *group >= 0 && *group < 100);
+    QVERIFY(ReadIni("Config", "RolloutGroup", ConfigIniPath()) == std::to_string(*group));
+    QCOMPARE(s.shown.size(), 1);  // no stage: offered to all
+    // A garbage number is drawn again; a kept one stays.
+    WriteConfigIni("Config", "NotifiedVersion", "");
+    WriteConfigIni("Config", "RolloutGroup", "x");
+    const auto stage = [this](int share) {
+        server_->Set(
+            kChannel + updater::kRolloutStageName,
+            TestServer::Ok(QByteArray::fromStdString(updater::FormatRolloutStage({"2026.12.0.3", share}))));
+    };
+    stage(0);
+    QVERIFY(s.checkOnce());
+    QCOMPARE(s.shown.size(), 1);
+    const std::optional<int> drawn = RolloutGroup::stored();
+    QVERIFY(drawn);
+    stage(*drawn);  // the share ends just below this install
+    QVERIFY(s.checkOnce());
+    QCOMPARE(s.shown.size(), 1);
+    QCOMPARE(RolloutGroup::stored(), drawn);
+    stage(*drawn + 1);  // widened to it
+    QVERIFY(s.checkOnce());
+    QCOMPARE(s.shown.size(), 2);
+}
+#endif
 
 VQ_SHELL_TEST_MAIN(ShellUpdateCheckTest)
 #include "shell_update_check_test.moc"

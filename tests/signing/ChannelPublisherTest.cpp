@@ -14,6 +14,8 @@
 #include "ProgramNames.h"
 #include "ReleaseFiles.h"
 #include "ReleaseManifest.h"
+#include "ReleaseNotes.h"
+#include "RolloutStage.h"
 #include "SignatureCheck.h"
 #include "TempFolder.h"
 #include "TestFiles.h"
@@ -203,6 +205,34 @@ TEST(Publish, SignedChannelVerifiesAndStaysSigned) {
 // release stays served whole (every file of it, list, manifest, indexes and signatures all verify); in the
 // run of renames at the end the old list's files each hold the old bytes or the new ones; once the new list
 // is up, everything it needs is in place. The next publish completes the new release.
+// The second release of the stop test comes with notes and a rollout to 5 %.
+const signer::ReleaseSteering kSteering{"# Faster\n- patches", 5};
+
+// Whatever the list names, the notes beside it are whole and signed, and a stage stands for the listed
+// release only when that release was published staged: the old list is never held back by the new stage.
+// Once the new list is up its notes are signed.
+void ExpectStepsBelongTo(const TempFolder& channel, const std::vector<std::string>& list,
+                         const std::string& publicKey) {
+    ASSERT_FALSE(list.empty());
+    const std::string stage = fs::exists(U8(channel.File(updater::kRolloutStageName)))
+                                  ? Read(channel, updater::kRolloutStageName)
+                                  : std::string();
+    const bool newRelease = list[0] != "1.2.0.7";
+    EXPECT_EQ(updater::StageOffers(updater::ParseRolloutStage(stage), list[0], 50), !newRelease);
+    EXPECT_TRUE(updater::StageOffers(updater::ParseRolloutStage(stage), list[0], 4));
+    if (!fs::exists(U8(channel.File(updater::kReleaseNotesName)))) {
+        EXPECT_FALSE(newRelease) << "the new list is up without its notes";
+        return;
+    }
+    const std::string notes = Read(channel, updater::kReleaseNotesName);
+    EXPECT_TRUE(updater::ParseReleaseNotes(notes).notes);
+    // Under the old list the new notes may still wait for their signature: they name no version above it.
+    if (newRelease)
+        EXPECT_EQ(
+            updater::SignatureProblem(notes, Read(channel, updater::kReleaseNotesSignatureName), publicKey),
+            "");
+}
+
 TEST(Publish, StoppedAtAnyStepLeavesNoHalfReleaseAndTheNextRunCompletesIt) {
     TempFolder first, second;
     MakeProgramFolder(first, PROBE_A, kLibrary, false);
@@ -216,7 +246,7 @@ TEST(Publish, StoppedAtAnyStepLeavesNoHalfReleaseAndTheNextRunCompletesIt) {
         ASSERT_EQ(signer::Publish({first.Utf8Path(), channel.Utf8Path(), &key, 0}).error, "");
         oldList = List(channel);
         oldFiles = FilesIndex(channel);
-        ASSERT_EQ(signer::Publish({second.Utf8Path(), channel.Utf8Path(), &key, 0}).error, "");
+        ASSERT_EQ(signer::Publish({second.Utf8Path(), channel.Utf8Path(), &key, 0}, kSteering).error, "");
         newList = List(channel);
         newFiles = FilesIndex(channel);
     }
@@ -237,12 +267,13 @@ TEST(Publish, StoppedAtAnyStepLeavesNoHalfReleaseAndTheNextRunCompletesIt) {
             if (kind == signer::PublishStep::Put) ++putsBefore;
         });
         try {
-            signer::Publish({second.Utf8Path(), channel.Utf8Path(), &key, 0});
+            signer::Publish({second.Utf8Path(), channel.Utf8Path(), &key, 0}, kSteering);
         } catch (const Stop&) {
         }
         signer::SetPublishStepHookForTesting(nullptr);
         SCOPED_TRACE("stopped before step " + std::to_string(stopAt) + " on " + stoppedAt);
         const auto list = List(channel);
+        ExpectStepsBelongTo(channel, list, publicKey);
         if (list == oldList && putsBefore == 0) {
             EXPECT_EQ(signer::VerifyChannel(channel.Utf8Path(), publicKey, ""), "");
             EXPECT_EQ(ServedOtherwise(channel, oldFiles), std::vector<std::string>{});
@@ -262,8 +293,9 @@ TEST(Publish, StoppedAtAnyStepLeavesNoHalfReleaseAndTheNextRunCompletesIt) {
         }
         if (stoppedAt.empty()) break;
         puts += putsBefore;
-        ASSERT_EQ(signer::Publish({second.Utf8Path(), channel.Utf8Path(), &key, 0}).error, "");
+        ASSERT_EQ(signer::Publish({second.Utf8Path(), channel.Utf8Path(), &key, 0}, kSteering).error, "");
         ExpectServable(channel, publicKey);
+        ExpectStepsBelongTo(channel, List(channel), publicKey);
         EXPECT_EQ(List(channel), newList);
         EXPECT_EQ(Read(channel, updater::kReleaseFilesName), updater::FormatReleaseFiles(newFiles));
     }

@@ -289,9 +289,9 @@ void UpdaterServerTest::everyRequestAsksForTheBodyAsStored() {
     server_->Set(kList, TestServer::Ok("9.9.9.9\r\nupdate"));
     server_->Set(kFiles + "update", TestServer::Ok("new updater"));
     QCOMPARE(int(RunUpdate()), int(Outcome::Installed));
-    // The list, the manifest (none here) and the file.
+    // The list, the notes and the manifest (none here) and the file.
     const auto heads = server_->RequestHeads();
-    QCOMPARE(heads.size(), 3);
+    QCOMPARE(heads.size(), 4);
     for (const QByteArray& head : heads) {
         QVERIFY2(head.toLower().contains("\r\naccept-encoding: identity"), head.constData());
     }
@@ -685,11 +685,13 @@ void UpdaterServerTest::systemProxyCarriesEveryRequest() {
     // Checked before any request is made: without the proxy the name would be looked up.
     QVERIFY2(proxied, "the system's proxy setting (http_proxy) was not taken");
     const QStringList requests = proxy.Requests();
-    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests.size(), 4);
     QVERIFY2(requests[0].startsWith("GET " + portal + kList + "?rNum="), qPrintable(requests[0]));
-    QVERIFY2(requests[1].startsWith("GET " + portal + kFiles + "Velquist_ver.manifest?rNum="),
+    QVERIFY2(requests[1].startsWith("GET " + portal + kFiles + "Velquist_ver.notes?rNum="),
              qPrintable(requests[1]));
-    QCOMPARE(requests[2], "GET " + portal + kFiles + "update");
+    QVERIFY2(requests[2].startsWith("GET " + portal + kFiles + "Velquist_ver.manifest?rNum="),
+             qPrintable(requests[2]));
+    QCOMPARE(requests[3], "GET " + portal + kFiles + "update");
 }
 #endif
 

@@ -352,13 +352,13 @@ void UpdaterWizardTest::updateStopsTheClientAndReplacesEveryListedFile() {
     QCOMPARE(Read(Folder() + "/fresh/readme.txt"), QByteArray("in a folder made for it"));
     QCOMPARE(Read(Folder() + "/update"), QByteArray("new updater"));
     QVERIFY(!QFileInfo::exists(Folder() + "/.update-staging"));
-    // The manifest first (this channel has none: every file is fetched whole), then the files in list order,
-    // the empty last entry skipped.
+    // The offered release's notes and the manifest first (this channel has neither: every file is fetched
+    // whole), then the files in list order, the empty last entry skipped.
     QStringList requests;
     for (const QString& request : server_->Requests().mid(1)) requests << request.section('?', 0, 0);
-    QCOMPARE(requests,
-             (QStringList{kFiles + "Velquist_ver.manifest", kFiles + clientName_,
-                          kFiles + "Skin/default/Skin.ini", kFiles + "fresh/readme.txt", kFiles + "update"}));
+    QCOMPARE(requests, (QStringList{kFiles + "Velquist_ver.notes", kFiles + "Velquist_ver.manifest",
+                                    kFiles + clientName_, kFiles + "Skin/default/Skin.ini",
+                                    kFiles + "fresh/readme.txt", kFiles + "update"}));
     QCOMPARE(wizard_->session().fileIndex(), 5);
 }
 
@@ -543,7 +543,8 @@ void UpdaterWizardTest::folderTheUserCannotWriteStopsNothing() {
         // An elevated copy may run as another account, which sees none of this user's clients: this updater
         // stopped them before it handed over. Where no copy took over, nothing was stopped.
         QVERIFY2((client.state() == QProcess::Running) == !c.status.isEmpty(), c.why);
-        QVERIFY2(server_->Requests().mid(1).isEmpty(), c.why);
+        // Nothing after the check's list and the offered release's notes.
+        QVERIFY2(server_->Requests().mid(2).isEmpty(), c.why);
         QVERIFY2(Tree(Folder()) == before, c.why);
     }
 }
@@ -586,8 +587,8 @@ void UpdaterWizardTest::withoutTheInstanceMarkNothingIsTouched() {
     RunCheck(TestServer::Ok("9.9.9.9\r\none.txt"));
     Button(QStringLiteral("nextButton"))->click();
     QCOMPARE(Status(), QStringLiteral("升级程序可能已在运行，暂不升级。"));
-    QTest::qWait(300);  // nothing further may happen
-    QVERIFY(server_->Requests().mid(1).isEmpty());
+    QTest::qWait(300);                              // nothing further may happen
+    QVERIFY(server_->Requests().mid(2).isEmpty());  // the check's list and notes only
     QCOMPARE(Tree(Folder()), before);
     QVERIFY(Button(QStringLiteral("closeButton"))->isVisible());
 }

@@ -18,6 +18,8 @@
 #include "ReleaseFiles.h"
 #include "ReleaseFolder.h"
 #include "ReleaseManifest.h"
+#include "ReleaseNotes.h"
+#include "RolloutStage.h"
 #include "SignatureCheck.h"
 #include "VersionList.h"
 #include "VersionOrder.h"
@@ -86,12 +88,21 @@ bool SameFiles(const updater::ReleaseManifest& a, const updater::ReleaseManifest
     return true;
 }
 
+// The owner's notes of a release, kept in the channel's records for the notes of later publishes.
+std::string NotesRecordName(const std::string& version) {
+    return std::string(kRecordsName) + "/notes/" + version;
+}
+
+std::string NotesRecord(const ChannelFolder& channel, const std::string& version) {
+    return channel.Path(NotesRecordName(version));
+}
+
 // A patch is kept when it costs at most three quarters of the file.
 bool WorthKeeping(std::uint64_t patchSize, std::uint64_t fileSize) { return patchSize * 4 <= fileSize * 3; }
 
 }  // namespace
 
-PublishResult Publish(const PublishRequest& request) {
+PublishResult Publish(const PublishRequest& request, const ReleaseSteering& steering) {
     PublishResult result;
     std::string error;
     const auto failed = [&result](std::string why) {
@@ -116,6 +127,12 @@ PublishResult Publish(const PublishRequest& request) {
             return failed("the file name " + entry.path + " " + problem);
         all.push_back(entry.path);
     }
+    if (steering.notes) {
+        if (const std::string problem = updater::NoteProblem(*steering.notes); !problem.empty())
+            return failed("the notes cannot be published: " + problem);
+    }
+    if (steering.rollout && (*steering.rollout < 0 || *steering.rollout > 100))
+        return failed("the rollout's share is not a percent from 0 to 100");
     if (const auto refused = updater::FirstRefusedEntry(all, 1))
         return failed("the updater would refuse the file " + all[*refused] +
                       " (a name Windows cannot store, or another file's name in other letter case)");
@@ -231,9 +248,43 @@ PublishResult Publish(const PublishRequest& request) {
                                           std::pair{updater::kSignatureName, &manifest}})
             described.emplace_back(name, updater::ToBase64(request.key->Sign(*bytes)) + "\n");
     }
+    // The notes of every release kept after this one, newest first; the signature beside them.
+    // A release's notes are its record, or, where a stopped publish served them before it kept the record,
+    // what the channel serves.
+    const updater::ParsedNotes served =
+        updater::ParseReleaseNotes(ReadWholeFile(channel.Path(updater::kReleaseNotesName)).value_or(""));
+    const auto noteOf = [&](const std::string& release) -> std::string {
+        if (const auto text = ReadWholeFile(NotesRecord(channel, release))) return *text;
+        for (const auto& note : served.notes.value_or(std::vector<updater::ReleaseNote>{})) {
+            if (note.version == release) return note.text;
+        }
+        return {};
+    };
+    const std::string ownNote = steering.notes ? *steering.notes : noteOf(version);
+    std::vector<updater::ReleaseNote> notes;
+    if (!ownNote.empty()) notes.push_back({version, ownNote});
+    for (auto old = older.rbegin(); old != older.rend(); ++old) {
+        const std::string text = noteOf(old->files.version);
+        if (!text.empty() && updater::NoteProblem(text).empty()) notes.push_back({old->files.version, text});
+    }
+    const std::string notesBytes = updater::FormatReleaseNotes(notes);
+    if (!notes.empty()) {
+        described.emplace_back(updater::kReleaseNotesName, notesBytes);
+        if (request.key)
+            described.emplace_back(updater::kReleaseNotesSignatureName,
+                                   updater::ToBase64(request.key->Sign(notesBytes)) + "\n");
+    }
+    // A stage names its release, so it may go up before the list: until the list names the release, the
+    // stage stands for nothing.
+    if (steering.rollout)
+        described.emplace_back(updater::kRolloutStageName,
+                               updater::FormatRolloutStage({version, *steering.rollout}));
     for (const auto& [name, bytes] : described) {
         if (!channel.Stage(Group::Indexes, name, bytes, &error)) return failed(error);
     }
+    if ((steering.notes || !ownNote.empty()) &&
+        !channel.Stage(Group::Records, NotesRecordName(version), ownNote, &error))
+        return failed(error);
     if (!channel.Stage(Group::List, kListName, list, &error) ||
         !channel.Stage(Group::Records, std::string(kRecordsName) + "/releases/" + version + ".manifest",
                        updater::FormatManifest(*release), &error) ||
@@ -242,7 +293,18 @@ PublishResult Publish(const PublishRequest& request) {
         return failed(error);
     if (!channel.PutInPlace(&error)) return failed(error);
 
-    // 4. What no kept release needs any more.
+    // 4. What no kept release needs any more: a stage of another release, notes nobody has, the releases
+    // that are no longer kept.
+    if (!steering.rollout) {
+        const auto stage = ReadWholeFile(channel.Path(updater::kRolloutStageName));
+        const auto parsed = updater::ParseRolloutStage(stage.value_or(""));
+        if (stage && (!parsed || parsed->version != version) &&
+            !channel.Remove(updater::kRolloutStageName, &error))
+            return failed(error);
+    }
+    if (notes.empty() && (!channel.Remove(updater::kReleaseNotesName, &error) ||
+                          !channel.Remove(updater::kReleaseNotesSignatureName, &error)))
+        return failed(error);
     older.push_back({*release});
     std::set<std::string> needed;
     for (const auto& kept_release : older) {
@@ -253,8 +315,9 @@ PublishResult Publish(const PublishRequest& request) {
             return r.files.version == gone.files.version;
         });
         if (!stays &&
-            !channel.Remove(std::string(kRecordsName) + "/releases/" + gone.files.version + ".manifest",
-                            &error))
+            (!channel.Remove(std::string(kRecordsName) + "/releases/" + gone.files.version + ".manifest",
+                             &error) ||
+             !channel.Remove(NotesRecordName(gone.files.version), &error)))
             return failed(error);
     }
     for (const auto& item : fs::directory_iterator(U8(channel.Records() + "/files"), ec)) {

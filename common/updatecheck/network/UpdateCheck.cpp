@@ -8,6 +8,7 @@
 #include "LogCategories.h"
 #include "NetworkRules.h"
 #include "ReleaseFiles.h"
+#include "RolloutStage.h"
 #include "SignatureCheck.h"
 #include "VersionList.h"
 #include "VersionOrder.h"
@@ -42,6 +43,7 @@ bool UpdateCheck::start(const QString& portalBase, const std::string& installedV
     savingsManifest_.reset();
     patchIndex_.reset();
     releaseFiles_.reset();
+    releaseNotes_.clear();
     updateOffered_ = false;
     useSystemProxySettings();
     request_ = new HttpText(this);
@@ -213,15 +215,54 @@ void UpdateCheck::endSavings() {
 }
 
 void UpdateCheck::end(bool usable) {
-    request_->disconnect(this);
-    request_->deleteLater();
-    request_ = nullptr;
     if (!usable) manifest_.reset();
     if (usable) {
         listLines_ = std::move(candidateLines_);
         updateOffered_ = !SameVersion(listLines_[0], installedVersion_);
     }
     candidateLines_.clear();
+    if (!updateOffered_) {
+        finish();
+    } else if (rolloutGroup_) {
+        fetch(kRolloutStageName, &UpdateCheck::takeStage);
+    } else {
+        fetchNotes();
+    }
+}
+
+void UpdateCheck::takeStage(const QByteArray& body) {
+    // No stage file, or one that is cut or garbage, stages nothing: the release is offered to all.
+    const auto stage = ParseRolloutStage(std::string_view(body.constData(), body.size()));
+    if (!body.isEmpty() && !stage) qCInfo(lcUpdate) << "the channel's rollout stage is left aside";
+    if (!StageOffers(stage, listLines_[0], *rolloutGroup_)) {
+        qCInfo(lcUpdate) << "version" << latestVersion() << "is offered to" << stage->share
+                         << "% of installs, not yet to this one (group" << *rolloutGroup_ << ")";
+        updateOffered_ = false;
+        finish();
+        return;
+    }
+    fetchNotes();
+}
+
+void UpdateCheck::fetchNotes() {
+    fetchSigned(
+        {kReleaseNotesName, kReleaseNotesSignatureName, &UpdateCheck::takeNotes, &UpdateCheck::finish});
+}
+
+void UpdateCheck::takeNotes(const QByteArray& body) {
+    if (body.isEmpty()) return;
+    const ParsedNotes parsed = ParseReleaseNotes(std::string_view(body.constData(), body.size()));
+    if (!parsed.notes) {
+        qCInfo(lcUpdate).noquote() << "the channel's release notes are left aside:" << Q(parsed.error);
+        return;
+    }
+    releaseNotes_ = NotesBetween(*parsed.notes, installedVersion_, listLines_[0]);
+}
+
+void UpdateCheck::finish() {
+    request_->disconnect(this);
+    request_->deleteLater();
+    request_ = nullptr;
     running_ = false;
     emit finished();
 }

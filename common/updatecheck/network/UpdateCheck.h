@@ -9,6 +9,7 @@
 
 #include "PatchIndex.h"
 #include "ReleaseManifest.h"
+#include "ReleaseNotes.h"
 
 namespace updater {
 
@@ -31,6 +32,10 @@ public:
     // Begins a check of the channel below portalBase against the installed version ("" when it cannot be
     // read). Returns false, and starts nothing, while a check is running.
     bool start(const QString& portalBase, const std::string& installedVersion);
+    // The install's rollout group (RolloutStage.h) for the checks that follow the channel's stage (the
+    // client's scheduled check); nothing for checks that are always offered the newest release (the
+    // updater the member starts).
+    void setRolloutGroup(std::optional<int> group) { rolloutGroup_ = group; }
     bool isRunning() const { return running_; }
 
     // After finished: the list arrived and counts (a version list; signed: vouched for by its manifest).
@@ -43,6 +48,9 @@ public:
     bool updateOffered() const { return updateOffered_; }
     // After finished, signed channels only: the verified manifest the downloaded files are checked against.
     const std::optional<ReleaseManifest>& manifest() const { return manifest_; }
+    // After finished with an update offered: the notes of every version above the installed one up to the
+    // offered one, newest first (ReleaseNotes.h); with a key built in, only notes it has signed.
+    const std::vector<ReleaseNote>& releaseNotes() const { return releaseNotes_; }
 
     // After a usable check, the updater fetches what saves downloads and what completes an old install:
     // without an update key the manifest (unsigned), and in every build the patch index and the release's
@@ -87,6 +95,10 @@ private:
     void endSavings();
     void fetch(const char* name, void (UpdateCheck::*handler)(const QByteArray&));
     void end(bool usable);
+    void takeStage(const QByteArray& body);
+    void fetchNotes();
+    void takeNotes(const QByteArray& body);
+    void finish();
 
     HttpText* request_ = nullptr;
     bool running_ = false;
@@ -102,6 +114,8 @@ private:
     std::optional<ReleaseManifest> releaseFiles_;
     std::string newerRelease_;
     bool updateOffered_ = false;
+    std::optional<int> rolloutGroup_;
+    std::vector<ReleaseNote> releaseNotes_;
 };
 
 }  // namespace updater

@@ -65,7 +65,8 @@ exec_line=$(sed -n 's/^Exec=//p' "$menu")
 # The channel: the demo channel's list, with a client that differs from the installed one.
 chan="$work/channel"
 cp -a "$demo_channel" "$chan"
-rm -f "$chan"/Velquist_ver.manifest*
+# The indexes describe the demo release, not the changed client: the test channel lists files only.
+rm -f "$chan"/Velquist_ver.manifest* "$chan"/Velquist_ver.files* "$chan"/Velquist_ver.patches*
 printf 'replaced by the update' >>"$chan/Velquist"
 if [ "${VQ_E2E_SIGNED:-0}" = 1 ] && [ -z "${VQ_E2E_SIGNING_KEY:-}" ]; then
     fail "this build has an update key: give VELQUIST_DEMO_SIGNING_KEY the matching private key file"

@@ -413,6 +413,10 @@ user_run=$(reg_value "HKCU\\$run_key" Velquist)
 echo "-- the installed updater updates the installed copy from nginx, unelevated"
 chan="$work/channel"
 cp -r "$channel_dir/." "$chan/"
+# The test changes the channel's files: the list names them, and nothing published describes them any more
+# (the demo channel's manifest, indexes, patches and notes are the demo release's).
+rm -rf "$chan"/Velquist_ver.manifest* "$chan"/Velquist_ver.files* "$chan"/Velquist_ver.patches* \
+    "$chan"/Velquist_ver.notes* "$chan/patches" "$chan/.velquist-channel"
 printf 'replaced by the update' >>"$chan/Velquist.exe"
 printf '\r\n; updated\r\n' >>"$chan/Skin/default/Skin.ini"
 # And a file the setup does not carry, which the uninstaller of a folder of its own removes all the same.

@@ -201,6 +201,10 @@ for entry in "${demo_list[@]:1}"; do
 done
 head -c 2 "$channel_dir/Velquist.exe" | grep -q MZ || fail "the demo channel's Velquist.exe is no Windows program"
 cp -r "$channel_dir/." "$chan/"
+# The test changes the channel's files: the list names them, and nothing published describes them any more
+# (the demo channel's manifest, indexes, patches and notes are the demo release's).
+rm -rf "$chan"/Velquist_ver.manifest* "$chan"/Velquist_ver.files* "$chan"/Velquist_ver.patches* \
+    "$chan"/Velquist_ver.notes* "$chan/patches" "$chan/.velquist-channel"
 echo "installed $installed_version, channel $channel_version"
 if ((signed)) && [ -n "${VQ_E2E_PUBLIC_KEY:-}" ]; then
     # The key pair is one, and the updater under test has its public key built in.
@@ -515,9 +519,10 @@ print((struct.pack("<4I", 0x46, 1, 3, len(p)) + p + bytes(16)).hex())' "$proxy")
         grep -qxF "GET $portal/soft/Velquist/$entry" "$logs/proxy.log" ||
             { cat "$logs/proxy.log" >&2; fail "the proxy did not carry $entry"; }
     done
-    # And, fetched like the list, the manifest; signed, its signature and then the patch index and the
-    # release's file index too (without a key, a channel without a manifest has no use for either).
-    local carried expected=${#demo_list[@]} name names=(Velquist_ver.manifest)
+    # And, fetched like the list, the offered release's notes (this channel has none, so no signature of
+    # them) and the manifest; signed, its signature and then the patch index and the release's file index
+    # too (without a key, a channel without a manifest has no use for either).
+    local carried expected=${#demo_list[@]} name names=(Velquist_ver.manifest Velquist_ver.notes)
     ((signed)) && names+=(Velquist_ver.manifest.sig Velquist_ver.patches Velquist_ver.files)
     for name in "${names[@]}"; do
         grep -qx "GET $portal/soft/Velquist/$name?rNum=[0-9]*" "$logs/proxy.log" ||
