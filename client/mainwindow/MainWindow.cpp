@@ -61,6 +61,7 @@ MainWindow::MainWindow(MainWindowHooks* hooks, QWidget* parent) : QWidget(parent
     web_ = new WebBrowser(this);
     web_->setObjectName(QStringLiteral("web"));
     web_->setCursor(Qt::ArrowCursor);
+    web_->setKeepsZoom(true);
 
     notificationTimer_.setObjectName(QStringLiteral("notificationTimer"));
     notificationTimer_.setInterval(kNotificationDelayMs);

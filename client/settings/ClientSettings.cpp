@@ -1,5 +1,6 @@
 #include "ClientSettings.h"
 
+#include "AsciiText.h"
 #include "ConfigFile.h"
 #include "ProgramPaths.h"
 #include "platform/paths.h"
@@ -16,6 +17,10 @@ constexpr const char* kStartupKey = "Startup";
 constexpr const char* kCloseKey = "CloseType";
 constexpr const char* kUpdateCheckKey = "UpdateCheck";
 constexpr const char* kNotifiedVersionKey = "NotifiedVersion";
+constexpr const char* kPageZoomKey = "PageZoom";
+constexpr int kDefaultPageZoom = 100;
+constexpr int kMinPageZoom = 25;
+constexpr int kMaxPageZoom = 500;
 
 }  // namespace
 
@@ -49,6 +54,17 @@ bool ClientSettings::setNotifiedVersion(const std::string& version) {
     WriteConfigIni(kCloseSection, kNotifiedVersionKey, version);
     // The write reports nothing: what the file holds afterwards says whether it took.
     return notifiedVersion() == version;
+}
+
+int ClientSettings::pageZoomPercent() {
+    const auto percent =
+        ParseInteger(ReadIni(kCloseSection, kPageZoomKey, ConfigIniPath()), kMinPageZoom, kMaxPageZoom);
+    return percent ? static_cast<int>(*percent) : kDefaultPageZoom;
+}
+
+bool ClientSettings::setPageZoomPercent(int percent) {
+    WriteConfigIni(kCloseSection, kPageZoomKey, std::to_string(percent));
+    return pageZoomPercent() == percent;
 }
 
 }  // namespace velquist
