@@ -45,6 +45,8 @@ StandInPageView::StandInPageView(QWidget* parent) : PageView(parent), text_(new 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(text_);
     text_->setText(kTestBuild.arg(QString()));
+    // Takes the focus as a page does, so that the browser control's keys reach it.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void StandInPageView::load(const QUrl& address) {
