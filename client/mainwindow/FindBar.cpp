@@ -84,6 +84,8 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("findBar"));
     setAccessibleName(QString::fromUtf8(kBarName));
     setAutoFillBackground(true);
+    // As high as its controls; the page keeps the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // The window's colour behind, and text that reads on it.
     QPalette palette = this->palette();
     const QColor back = palette.color(QPalette::Window);

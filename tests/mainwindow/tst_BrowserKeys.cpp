@@ -255,6 +255,7 @@ void BrowserKeysTest::findBarOpensSelectedAndEscapeClearsTheHighlights() {
     // Inside the control, below the page, and every control of the bar named for a screen reader.
     QCOMPARE(bar->parentWidget(), web_.get());
     QVERIFY(bar->geometry().top() >= web_->view()->geometry().bottom());
+    QVERIFY2(bar->height() < 60, "the page keeps the room above the bar's own controls");
     for (QWidget* part : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (qobject_cast<QToolButton*>(part) != nullptr || qobject_cast<QLineEdit*>(part) != nullptr)
             QVERIFY2(!part->accessibleName().isEmpty(), qPrintable(part->objectName()));
