@@ -75,6 +75,7 @@ MainWindow::MainWindow(MainWindowHooks* hooks, QWidget* parent) : QWidget(parent
     // apart.
     web_->setProperty("accessibleRole", static_cast<int>(QAccessible::Grouping));
     web_->setAccessibleName(QString::fromUtf8(kPageAreaName));
+    web_->setKeepsZoom(true);
 
     notificationTimer_.setObjectName(QStringLiteral("notificationTimer"));
     notificationTimer_.setInterval(kNotificationDelayMs);

@@ -8,9 +8,13 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
+#include "BrowserKeys.h"
+#include "FindBar.h"
 #include "LogCategories.h"
 #include "PageEngine.h"
+#include "StoredZoom.h"
 #include "Twips.h"
 
 namespace velquist {
@@ -32,6 +36,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
     auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
     reload->setContext(Qt::WidgetWithChildrenShortcut);
     connect(reload, &QShortcut::activated, this, &WebBrowser::reload);
+    addBrowserKeys(*this);
 }
 
 PageView* WebBrowser::ensureView() {
@@ -40,6 +45,7 @@ PageView* WebBrowser::ensureView() {
     if (view_ == nullptr) return nullptr;
     view_->setObjectName(QStringLiteral("page"));
     view_->setShowsOwnPage(showsOwnPage_);
+    view_->setZoomFactor(zoom_);
     connect(view_, &PageView::outsideRequested, this,
             [this](const QUrl& address) { openOutside(address.toString()); });
     connect(view_, &PageView::titleChanged, this, &WebBrowser::titleChanged);
@@ -49,6 +55,7 @@ PageView* WebBrowser::ensureView() {
 }
 
 void WebBrowser::navigate(const QString& address) {
+    closeFindBar();
     requested_ = address;
     if (!g_engineEnabled) return;
     if (PageView* view = ensureView()) view->load(QUrl(address));
@@ -80,10 +87,54 @@ void WebBrowser::reload() {
     if (view_ != nullptr) view_->reload();
 }
 
-void WebBrowser::zoomBy(double factor) {
-    if (view_ == nullptr) return;
-    view_->setZoomFactor(std::clamp(view_->zoomFactor() * factor, 0.25, 5.0));
+void WebBrowser::zoomBy(double factor) { setZoomFactor(zoom_ * factor); }
+
+double WebBrowser::zoomFactor() const { return zoom_; }
+
+void WebBrowser::setZoomFactor(double factor) {
+    // Whole percent: steps up and down meet again, and the stored zoom is the zoom shown.
+    zoom_ = std::clamp(std::round(factor * 100) / 100, 0.25, 5.0);
+    if (view_ != nullptr) view_->setZoomFactor(zoom_);
+    if (storedZoom_ != nullptr) storedZoom_->store(zoom_);
 }
+
+void WebBrowser::setKeepsZoom(bool keeps) {
+    if (keeps == (storedZoom_ != nullptr)) return;
+    if (!keeps) {
+        delete storedZoom_;
+        storedZoom_ = nullptr;
+        return;
+    }
+    storedZoom_ = new StoredZoom(this);
+    zoom_ = StoredZoom::read();
+    if (view_ != nullptr) view_->setZoomFactor(zoom_);
+}
+
+void WebBrowser::goBack() {
+    if (view_ != nullptr) view_->goBack();
+}
+
+void WebBrowser::goForward() {
+    if (view_ != nullptr) view_->goForward();
+}
+
+void WebBrowser::openFindBar() {
+    if (view_ == nullptr) return;
+    if (findBar_ == nullptr) {
+        findBar_ = new FindBar(this);
+        layout()->addWidget(findBar_);
+        connect(findBar_, &FindBar::findRequested, view_, &PageView::findText);
+        connect(view_, &PageView::textFound, findBar_, &FindBar::showResult);
+        connect(findBar_, &FindBar::dismissed, view_, [this] { view_->setFocus(Qt::OtherFocusReason); });
+    }
+    findBar_->open();
+}
+
+void WebBrowser::closeFindBar() {
+    if (findBar_ != nullptr) findBar_->dismiss();
+}
+
+FindBar* WebBrowser::findBar() const { return findBar_; }
 
 void WebBrowser::setOpenOutsideHandlerForTesting(std::function<void(const QString&)> handler) {
     OpenOutsideHandler() = std::move(handler);
@@ -107,7 +158,7 @@ bool WebBrowser::eventFilter(QObject* watched, QEvent* event) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
             const int steps = wheel->angleDelta().y();
-            if (steps != 0) zoomBy(steps > 0 ? 1.1 : 1 / 1.1);
+            if (steps != 0) zoomBy(steps > 0 ? kZoomStep : 1 / kZoomStep);
             return true;
         }
     }

@@ -6,7 +6,9 @@
 
 namespace velquist {
 
+class FindBar;
 class PageView;
+class StoredZoom;
 
 // The embedded browser control `web`: the page engine's view (PageEngine.h) behind the three operations
 // the windows use. Pages are never tested for success; what the view shows on a failure is its own affair.
@@ -42,6 +44,24 @@ public:
     void reload();
     // Multiplies the page's zoom by factor, within 25 % to 500 %.
     void zoomBy(double factor);
+    // The zoom of every page the control shows, 1.0 for 100 %; set within 25 % to 500 %, in whole percent
+    // (Ctrl+wheel and the zoom keys of BrowserKeys.h).
+    double zoomFactor() const;
+    void setZoomFactor(double factor);
+    // On (the main window's): the zoom is read from the settings now and stored there whenever it changes;
+    // off (the default, and the pop-up's): it lasts as long as the control.
+    void setKeepsZoom(bool keeps);
+
+    // One page back or forward in the page's history (Alt+Left, Alt+Right).
+    void goBack();
+    void goForward();
+
+    // Shows the find bar along the bottom edge with the focus in it (Ctrl+F); nothing before the first page.
+    void openFindBar();
+    // Closes the find bar and clears the page's highlights; a new address (a tab switch) does it too.
+    void closeFindBar();
+    // The find bar, or null until it is first opened.
+    FindBar* findBar() const;
 
     // Tests capture what would go to the system's browser; an empty function restores the real one.
     static void setOpenOutsideHandlerForTesting(std::function<void(const QString&)> handler);
@@ -62,6 +82,9 @@ private:
     PageView* view_ = nullptr;
     QString requested_;
     bool showsOwnPage_ = true;
+    double zoom_ = 1.0;
+    StoredZoom* storedZoom_ = nullptr;
+    FindBar* findBar_ = nullptr;
 };
 
 }  // namespace velquist

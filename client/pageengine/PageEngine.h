@@ -26,12 +26,22 @@ public:
     // The page's zoom, 1.0 for 100 %.
     virtual double zoomFactor() const = 0;
     virtual void setZoomFactor(double factor) = 0;
+    // Highlights every match of text in the page and moves to the next one (the previous one when
+    // backward); textFound answers. An empty text clears the highlights.
+    virtual void findText(const QString& text, bool backward) = 0;
+    // One page back or forward in the page's history; nothing when there is none.
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+    virtual bool canGoBack() const = 0;
+    virtual bool canGoForward() const = 0;
 
 signals:
     // The user asked for address outside the client (the system's browser or mail program).
     void outsideRequested(const QUrl& address);
     // The page's title changed (what the tray's unread count is read from).
     void titleChanged(const QString& title);
+    // The answer to the latest findText: how many matches, and which of them (from 1) is the active one.
+    void textFound(int matches, int active);
 };
 
 // Held by whoever shows pages for as long as pages may exist (the engine's profile lives with it): the

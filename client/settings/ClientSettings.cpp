@@ -1,5 +1,6 @@
 #include "ClientSettings.h"
 
+#include "AsciiText.h"
 #include "ConfigFile.h"
 #include "ProgramPaths.h"
 #include "platform/paths.h"
@@ -17,6 +18,10 @@ constexpr const char* kCloseKey = "CloseType";
 constexpr const char* kUpdateCheckKey = "UpdateCheck";
 constexpr const char* kNotifiedVersionKey = "NotifiedVersion";
 constexpr const char* kPortalNotificationsKey = "PortalNotifications";
+constexpr const char* kPageZoomKey = "PageZoom";
+constexpr int kDefaultPageZoom = 100;
+constexpr int kMinPageZoom = 25;
+constexpr int kMaxPageZoom = 500;
 
 }  // namespace
 
@@ -67,6 +72,17 @@ bool ClientSettings::setPortalNotifications(NotificationChoice choice) {
 
 bool ClientSettings::portalNotificationsAllowed() {
     return portalNotifications() == NotificationChoice::Allowed;
+}
+
+int ClientSettings::pageZoomPercent() {
+    const auto percent =
+        ParseInteger(ReadIni(kCloseSection, kPageZoomKey, ConfigIniPath()), kMinPageZoom, kMaxPageZoom);
+    return percent ? static_cast<int>(*percent) : kDefaultPageZoom;
+}
+
+bool ClientSettings::setPageZoomPercent(int percent) {
+    WriteConfigIni(kCloseSection, kPageZoomKey, std::to_string(percent));
+    return pageZoomPercent() == percent;
 }
 
 }  // namespace velquist

@@ -39,6 +39,11 @@ public:
     static bool setPortalNotifications(NotificationChoice choice);
     // True when the member allowed the portal's notifications.
     static bool portalNotificationsAllowed();
+    // PageZoom: the main window's page zoom in percent, 25 to 500; missing, anything but a whole number
+    // and a number out of that range read as 100.
+    static int pageZoomPercent();
+    // Stores it; true only when the settings file holds it afterwards (a refused write left a trace).
+    static bool setPageZoomPercent(int percent);
 };
 
 }  // namespace velquist

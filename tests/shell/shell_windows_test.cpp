@@ -10,6 +10,7 @@
 
 #include "AboutDialog.h"
 #include "AboutTexts.h"
+#include "ClientSettings.h"
 #include "MainWindow.h"
 #include "NotificationPopup.h"
 #include "ShellController.h"
@@ -42,6 +43,7 @@ private slots:
     void popupClosePictureClosesMidSlide();
     void popupClosesAMinuteAfterSlide();
     void popupClosesWithMainWindow();
+    void onlyTheMainWindowKeepsThePageZoom();
     void aboutShowsTextsAndLayout();
     void aboutClosesByEveryWay_data();
     void aboutClosesByEveryWay();
@@ -188,6 +190,27 @@ void ShellWindowsTest::popupClosesWithMainWindow() {
     // With no window and no tray icon left, the client ends rather than lingering unseen.
     QTRY_VERIFY(ended);
     QTRY_VERIFY(shell.loadedMenu() == nullptr);
+}
+
+// The pop-up's page is not the member's reading: it starts at 100 % and its zoom is never stored.
+void ShellWindowsTest::onlyTheMainWindowKeepsThePageZoom() {
+    const QString folder = test::newProgramFolder(QStringLiteral("zoom"));
+    test::writeFile(folder + QStringLiteral("/config.ini"), "[CONFIG]\r\nStartup=1\r\nPageZoom=150\r\n");
+    {
+        ShellController shell;
+        MainWindow window(&shell);
+        shell.openNotification();
+        NotificationPopup* ad = shell.notification();
+        QVERIFY(ad != nullptr);
+        QCOMPARE(window.web().zoomFactor(), 1.5);
+        QCOMPARE(ad->web->zoomFactor(), 1.0);
+        ad->web->zoomBy(2);
+        QCOMPARE(ad->web->zoomFactor(), 2.0);
+        ad->close();
+        QCOMPARE(ClientSettings::pageZoomPercent(), 150);
+        window.web().zoomBy(1.1);
+    }
+    QCOMPARE(ClientSettings::pageZoomPercent(), 165);
 }
 
 void ShellWindowsTest::aboutShowsTextsAndLayout() {

@@ -1,6 +1,7 @@
 #include "StandInPageView.h"
 
 #include <QFile>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include "LogCategories.h"
@@ -25,6 +26,9 @@ void appendToNavigationLog(const QUrl& address) {
     log.write(address.toString(QUrl::FullyEncoded).toUtf8() + '\n');
 }
 
+// As many pages back as the engine keeps.
+constexpr qsizetype kHistoryLength = 50;
+
 }  // namespace
 
 StandInPageView::StandInPageView(QWidget* parent) : PageView(parent), text_(new QLabel(this)) {
@@ -41,6 +45,8 @@ StandInPageView::StandInPageView(QWidget* parent) : PageView(parent), text_(new 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(text_);
     text_->setText(kTestBuild.arg(QString()));
+    // Takes the focus as a page does, so that the browser control's keys reach it.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void StandInPageView::load(const QUrl& address) {
@@ -50,6 +56,10 @@ void StandInPageView::load(const QUrl& address) {
         qCInfo(lcBrowser) << "refused to load" << address.toDisplayString() << "outside the portal";
         return;
     }
+    history_.resize(shown_ + 1);
+    history_.append(address);
+    if (history_.size() > kHistoryLength) history_.removeFirst();
+    shown_ = history_.size() - 1;
     show(address);
 }
 
@@ -63,6 +73,33 @@ void StandInPageView::setShowsOwnPage(bool) {}
 double StandInPageView::zoomFactor() const { return zoom_; }
 
 void StandInPageView::setZoomFactor(double factor) { zoom_ = factor; }
+
+void StandInPageView::findText(const QString& text, bool) {
+    if (!text.isEmpty()) qCInfo(lcBrowser) << "the stand-in page cannot search for text";
+    emit textFound(0, 0);
+}
+
+void StandInPageView::goBack() {
+    if (canGoBack()) show(history_.at(--shown_));
+}
+
+void StandInPageView::goForward() {
+    if (canGoForward()) show(history_.at(++shown_));
+}
+
+bool StandInPageView::canGoBack() const { return shown_ > 0; }
+
+bool StandInPageView::canGoForward() const { return shown_ + 1 < history_.size(); }
+
+void StandInPageView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::BackButton) {
+        goBack();
+    } else if (event->button() == Qt::ForwardButton) {
+        goForward();
+    } else {
+        PageView::mouseReleaseEvent(event);
+    }
+}
 
 QUrl StandInPageView::address() const { return address_; }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QLabel>
+#include <QList>
 
 #include "PageEngine.h"
 
@@ -20,6 +21,13 @@ public:
     void setShowsOwnPage(bool shows) override;
     double zoomFactor() const override;
     void setZoomFactor(double factor) override;
+    // It has no page text to search: it finds nothing and logs that it cannot.
+    void findText(const QString& text, bool backward) override;
+    // Back and forward over the addresses it was asked to load.
+    void goBack() override;
+    void goForward() override;
+    bool canGoBack() const override;
+    bool canGoForward() const override;
 
     // The address shown now.
     QUrl address() const;
@@ -28,11 +36,18 @@ signals:
     // A navigation started (load or reload).
     void loadRequested(const QUrl& address);
 
+protected:
+    // The mouse's back and forward buttons, as the engine's pages take them.
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
 private:
     void show(const QUrl& address);
 
     QLabel* text_ = nullptr;
     QUrl address_;
+    // The addresses loaded, oldest first, and the one shown; at most kHistoryLength.
+    QList<QUrl> history_;
+    qsizetype shown_ = -1;
     double zoom_ = 1.0;
 };
 

@@ -1,7 +1,10 @@
 #include "WebEnginePageView.h"
 
 #include <QChildEvent>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <QWebEngineFindTextResult>
+#include <QWebEngineHistory>
 #include <QWebEngineView>
 
 #include "LogCategories.h"
@@ -46,6 +49,25 @@ void WebEnginePageView::setShowsOwnPage(bool shows) { recovery_->setShowsOwnPage
 double WebEnginePageView::zoomFactor() const { return view_->zoomFactor(); }
 
 void WebEnginePageView::setZoomFactor(double factor) { view_->setZoomFactor(factor); }
+
+void WebEnginePageView::findText(const QString& text, bool backward) {
+    // The engine answers a search it drops for a newer one with no matches: only the latest counts.
+    const quint64 request = ++findRequest_;
+    QPointer<WebEnginePageView> self(this);
+    page_->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags(),
+                    [self, request](const QWebEngineFindTextResult& result) {
+                        if (self == nullptr || request != self->findRequest_) return;
+                        emit self->textFound(result.numberOfMatches(), result.activeMatch());
+                    });
+}
+
+void WebEnginePageView::goBack() { view_->history()->back(); }
+
+void WebEnginePageView::goForward() { view_->history()->forward(); }
+
+bool WebEnginePageView::canGoBack() const { return view_->history()->canGoBack(); }
+
+bool WebEnginePageView::canGoForward() const { return view_->history()->canGoForward(); }
 
 QWebEngineView* WebEnginePageView::webView() const { return view_; }
 

@@ -23,6 +23,11 @@ public:
     void setShowsOwnPage(bool shows) override;
     double zoomFactor() const override;
     void setZoomFactor(double factor) override;
+    void findText(const QString& text, bool backward) override;
+    void goBack() override;
+    void goForward() override;
+    bool canGoBack() const override;
+    bool canGoForward() const override;
 
     // The engine's own view (what the engine's tests look into).
     QWebEngineView* webView() const;
@@ -38,6 +43,8 @@ private:
     QWebEngineView* view_ = nullptr;
     PortalPage* page_ = nullptr;
     PageRecovery* recovery_ = nullptr;
+    // Counts the searches, so that only the latest one's answer is reported.
+    quint64 findRequest_ = 0;
 };
 
 }  // namespace velquist
