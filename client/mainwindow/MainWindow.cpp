@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ClientState.h"
+#include "DownloadBar.h"
 #include "FrameController.h"
 #include "MainLayout.h"
 #include "MainWindowHooks.h"
@@ -61,6 +62,7 @@ MainWindow::MainWindow(MainWindowHooks* hooks, QWidget* parent) : QWidget(parent
     web_ = new WebBrowser(this);
     web_->setObjectName(QStringLiteral("web"));
     web_->setCursor(Qt::ArrowCursor);
+    web_->addBelowPage(new DownloadBar(web_));
 
     notificationTimer_.setObjectName(QStringLiteral("notificationTimer"));
     notificationTimer_.setInterval(kNotificationDelayMs);

@@ -7,6 +7,7 @@
 
 #include "AboutDialog.h"
 #include "ClientSettings.h"
+#include "DownloadTrayNotices.h"
 #include "LogCategories.h"
 #include "MainWindow.h"
 #include "NotificationPopup.h"
@@ -22,8 +23,17 @@ namespace velquist {
 ShellController::ShellController(QObject* parent) : QObject(parent) {
     connect(&tray_, &TrayIcon::showRequested, this, &ShellController::showMainWindow);
     connect(&tray_, &TrayIcon::menuRequested, this, &ShellController::popupMainMenuFromTray);
-    // The only notification the tray shows is the update's.
-    connect(&tray_, &TrayIcon::messageClicked, this, [] { startUpdater(); });
+    // Downloads are told at the tray while the window is out of sight; a click on such a notice shows the
+    // window with its download bar, a click on the update's starts the updater.
+    downloadNotices_ = new DownloadTrayNotices(
+        tray_, [this] { return main_ != nullptr && main_->isVisible() && !main_->isMinimized(); }, this);
+    connect(&tray_, &TrayIcon::messageClicked, this, [this] {
+        if (downloadNotices_->lastMessageIsMine()) {
+            showMainWindow();
+            return;
+        }
+        startUpdater();
+    });
     updateChecks_ = new ScheduledUpdateCheck(this);
     connect(updateChecks_, &ScheduledUpdateCheck::updateFound, this, &ShellController::announceUpdate);
     termination_ = new TerminationWatcher(this);

@@ -14,6 +14,7 @@ class QWidget;
 namespace velquist {
 
 class AboutDialog;
+class DownloadTrayNotices;
 class NotificationPopup;
 class MainWindow;
 class TrayMenu;
@@ -87,6 +88,7 @@ private:
     std::unique_ptr<QWidget> dialogOwner_;
     TerminationWatcher* termination_ = nullptr;
     ScheduledUpdateCheck* updateChecks_ = nullptr;
+    DownloadTrayNotices* downloadNotices_ = nullptr;
     bool notificationOpened_ = false;
     bool exited_ = false;
     std::function<void()> processEnd_;

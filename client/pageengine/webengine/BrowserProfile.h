@@ -10,6 +10,9 @@ class QWebEngineProfile;
 
 namespace velquist {
 
+class DownloadList;
+class DownloadTracker;
+
 // The one persistent profile the browser controls share, in the user's data folder, so that the portal's
 // cookies (its login) survive a restart; cookies of other origins are forgotten when the profile goes, and
 // third-party cookies are never kept. Downloads are offered with a save dialog only when the member asked
@@ -34,6 +37,8 @@ public:
     static void setSaveDialogForTesting(std::function<QString(const QString& suggested)> dialog);
 
 private:
+    std::unique_ptr<DownloadList> downloads_;
+    std::unique_ptr<DownloadTracker> tracker_;
     std::unique_ptr<QWebEngineProfile> profile_;
     QList<QNetworkCookie> foreignCookies_;  // to be forgotten when the profile goes
 };

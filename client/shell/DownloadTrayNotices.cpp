@@ -1,0 +1,51 @@
+#include "DownloadTrayNotices.h"
+
+#include "DownloadList.h"
+#include "DownloadTexts.h"
+#include "LogCategories.h"
+#include "TrayIcon.h"
+
+namespace velquist {
+
+namespace {
+
+const QString kStartedTitle = QStringLiteral("正在下载");
+const QString kDoneTitle = QStringLiteral("下载完成");
+const QString kFailedTitle = QStringLiteral("下载失败");
+
+}  // namespace
+
+DownloadTrayNotices::DownloadTrayNotices(TrayIcon& tray, std::function<bool()> windowInSight, QObject* parent)
+    : QObject(parent), tray_(tray), windowInSight_(std::move(windowInSight)) {
+    connect(&tray_, &TrayIcon::messageShown, this, [this] { lastIsMine_ = showing_; });
+    DownloadList* list = DownloadList::current();
+    if (list == nullptr) return;
+    connect(list, &DownloadList::added, this, &DownloadTrayNotices::onAdded);
+    connect(list, &DownloadList::finished, this, &DownloadTrayNotices::onFinished);
+}
+
+void DownloadTrayNotices::onAdded(int id) {
+    if (windowInSight_()) return;
+    const auto entry = DownloadList::current()->entry(id);
+    if (entry) show(kStartedTitle, downloadProgressText(*entry));
+}
+
+void DownloadTrayNotices::onFinished(int id) {
+    if (windowInSight_()) return;
+    const auto entry = DownloadList::current()->entry(id);
+    // A cancel is the member's own doing (or the program's end): nothing to tell.
+    if (!entry || entry->state == DownloadList::State::Cancelled) return;
+    show(entry->state == DownloadList::State::Done ? kDoneTitle : kFailedTitle, downloadEndText(*entry));
+}
+
+void DownloadTrayNotices::show(const QString& title, const QString& text) {
+    if (!tray_.isOn()) {
+        qCInfo(lcBrowser) << "no tray icon to tell of a download:" << text;
+        return;
+    }
+    showing_ = true;
+    tray_.showMessage(title, text);
+    showing_ = false;
+}
+
+}  // namespace velquist
