@@ -2,7 +2,6 @@
 
 #include "DownloadList.h"
 #include "DownloadTexts.h"
-#include "LogCategories.h"
 #include "TrayIcon.h"
 
 namespace velquist {
@@ -15,8 +14,8 @@ const QString kFailedTitle = QStringLiteral("下载失败");
 
 }  // namespace
 
-DownloadTrayNotices::DownloadTrayNotices(TrayIcon& tray, std::function<bool()> windowInSight, QObject* parent)
-    : QObject(parent), tray_(tray), windowInSight_(std::move(windowInSight)) {
+DownloadTrayNotices::DownloadTrayNotices(TrayIcon& tray, std::function<bool()> shouldTell, QObject* parent)
+    : QObject(parent), tray_(tray), shouldTell_(std::move(shouldTell)) {
     connect(&tray_, &TrayIcon::messageShown, this, [this] { lastIsMine_ = showing_; });
     DownloadList* list = DownloadList::current();
     if (list == nullptr) return;
@@ -25,13 +24,13 @@ DownloadTrayNotices::DownloadTrayNotices(TrayIcon& tray, std::function<bool()> w
 }
 
 void DownloadTrayNotices::onAdded(int id) {
-    if (windowInSight_()) return;
+    if (!shouldTell_()) return;
     const auto entry = DownloadList::current()->entry(id);
     if (entry) show(kStartedTitle, downloadProgressText(*entry));
 }
 
 void DownloadTrayNotices::onFinished(int id) {
-    if (windowInSight_()) return;
+    if (!shouldTell_()) return;
     const auto entry = DownloadList::current()->entry(id);
     // A cancel is the member's own doing (or the program's end): nothing to tell.
     if (!entry || entry->state == DownloadList::State::Cancelled) return;
@@ -39,10 +38,6 @@ void DownloadTrayNotices::onFinished(int id) {
 }
 
 void DownloadTrayNotices::show(const QString& title, const QString& text) {
-    if (!tray_.isOn()) {
-        qCInfo(lcBrowser) << "no tray icon to tell of a download:" << text;
-        return;
-    }
     showing_ = true;
     tray_.showMessage(title, text);
     showing_ = false;

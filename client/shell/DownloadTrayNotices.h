@@ -7,14 +7,15 @@ namespace velquist {
 
 class TrayIcon;
 
-// While the main window is out of sight (hidden in the tray or minimized), the downloads of the
-// DownloadList held now are told at the tray icon: one notification when a download starts and one when it
-// ends, done or failed and why. In sight, the window's download bar shows them instead.
+// While the main window is hidden in the tray, the downloads of the DownloadList held now are told at the
+// tray icon: one notification when a download starts and one when it ends, done or failed and why. In
+// sight, the window's download bar shows them instead.
 class DownloadTrayNotices : public QObject {
     Q_OBJECT
 public:
-    // windowInSight answers whether the member sees the main window now.
-    DownloadTrayNotices(TrayIcon& tray, std::function<bool()> windowInSight, QObject* parent = nullptr);
+    // shouldTell answers whether the tray is the place to tell the member now: the window is hidden and the
+    // tray icon is there.
+    DownloadTrayNotices(TrayIcon& tray, std::function<bool()> shouldTell, QObject* parent = nullptr);
 
     // Whether the notification the tray showed last is a download's (a click on it shows the window).
     bool lastMessageIsMine() const { return lastIsMine_; }
@@ -25,7 +26,7 @@ private:
     void show(const QString& title, const QString& text);
 
     TrayIcon& tray_;
-    std::function<bool()> windowInSight_;
+    std::function<bool()> shouldTell_;
     bool lastIsMine_ = false;
     bool showing_ = false;
 };

@@ -23,10 +23,11 @@ namespace velquist {
 ShellController::ShellController(QObject* parent) : QObject(parent) {
     connect(&tray_, &TrayIcon::showRequested, this, &ShellController::showMainWindow);
     connect(&tray_, &TrayIcon::menuRequested, this, &ShellController::popupMainMenuFromTray);
-    // Downloads are told at the tray while the window is out of sight; a click on such a notice shows the
-    // window with its download bar, a click on the update's starts the updater.
+    // Downloads are told at the tray while the window is hidden there (without a tray it is minimized, and
+    // its bar shows them once it is back); a click on such a notice shows the window with its download bar,
+    // a click on the update's starts the updater.
     downloadNotices_ = new DownloadTrayNotices(
-        tray_, [this] { return main_ != nullptr && main_->isVisible() && !main_->isMinimized(); }, this);
+        tray_, [this] { return tray_.isOn() && main_ != nullptr && !main_->isVisible(); }, this);
     connect(&tray_, &TrayIcon::messageClicked, this, [this] {
         if (downloadNotices_->lastMessageIsMine()) {
             showMainWindow();

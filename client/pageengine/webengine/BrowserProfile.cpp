@@ -47,6 +47,7 @@ QString AskWhereToSave(const QString& suggested) {
 }
 
 void offerDownload(DownloadTracker& tracker, QWebEngineDownloadRequest* download) {
+    if (tracker.refuseResumption(download)) return;
     auto* page = qobject_cast<PortalPage*>(download->page());
     const QUrl pageUrl = page != nullptr ? page->url() : QUrl();
     const qint64 sinceInput = page != nullptr ? page->msSinceMemberInput() : -1;

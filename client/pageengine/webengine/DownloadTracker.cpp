@@ -97,6 +97,8 @@ void DownloadTracker::follow(QWebEngineDownloadRequest* download, const QString&
     download->setDownloadFileName(partial.fileName());
     const int id = list_.add(target, !runnableFileType(QFileInfo(target).fileName()).isEmpty());
     followed_.insert(id, followed);
+    engineIds_.insert(download->id(), id);
+    partials_.insert(id, followed.partial);
     connect(download, &Request::receivedBytesChanged, this, [this, id] { reportProgress(id); });
     connect(download, &Request::totalBytesChanged, this, [this, id] { reportProgress(id); });
     connect(download, &Request::stateChanged, this, [this, id] { settle(id); });
@@ -105,6 +107,31 @@ void DownloadTracker::follow(QWebEngineDownloadRequest* download, const QString&
     qCInfo(lcBrowser) << "download" << id << "of" << download->url().toDisplayString() << "to" << target
                       << "arrives at" << followed.partial;
     settle(id);
+}
+
+bool DownloadTracker::refuseResumption(QWebEngineDownloadRequest* download) {
+    const auto known = engineIds_.constFind(download->id());
+    if (known == engineIds_.constEnd()) return false;
+    const int id = *known;
+    qCInfo(lcBrowser) << "download" << id << "was cut; the engine's try to resume it is refused";
+    download->cancel();
+    Followed cut;
+    cut.partial = partials_.value(id);
+    cut.target = list_.entry(id) ? list_.entry(id)->path : QString();
+    const auto running = followed_.constFind(id);
+    int reason = Request::NetworkFailed;
+    if (running != followed_.constEnd()) {
+        cut = *running;
+        if (cut.request != nullptr) {
+            cut.request->disconnect(this);
+            if (cut.request->interruptReason() != Request::NoReason) reason = cut.request->interruptReason();
+            cut.request->cancel();
+        }
+        followed_.erase(running);
+    }
+    removePartial(cut);
+    list_.finishFailed(id, interruptText(reason));
+    return true;
 }
 
 void DownloadTracker::reportProgress(int id) {
@@ -153,8 +180,9 @@ void DownloadTracker::settle(int id) {
 }
 
 void DownloadTracker::removePartial(const Followed& followed) {
-    // The engine's own name for the data, should it differ from the one asked for; never the chosen name.
-    QStringList paths{followed.partial};
+    // The engine keeps the data under a name of its own until it is whole ("….download"), and may say
+    // another name than the one asked for; never the chosen name.
+    QStringList paths{followed.partial, followed.partial + QStringLiteral(".download")};
     if (followed.request != nullptr) {
         const QString engines =
             QDir(followed.request->downloadDirectory()).filePath(followed.request->downloadFileName());

@@ -24,6 +24,10 @@ public:
     // Accepts download to be saved at target, the member's choice; replaceAgreed when a file was there
     // and the member agreed to replace it.
     void follow(QWebEngineDownloadRequest* download, const QString& target, bool replaceAgreed);
+    // The engine offers a download it followed once again when it tries to resume one that was cut; that
+    // is refused and the download ends as failed (the server is asked once; a member can start again).
+    // Returns whether download was such a resumption.
+    bool refuseResumption(QWebEngineDownloadRequest* download);
 
 private:
     struct Followed {
@@ -38,6 +42,8 @@ private:
 
     DownloadList& list_;
     QHash<int, Followed> followed_;
+    QHash<quint32, int> engineIds_;  // the engine's id of each download followed this run → the list's id
+    QHash<int, QString> partials_;   // the list's id → where its data arrived
 };
 
 // The member's words for why the engine stopped a download (QWebEngineDownloadRequest's reason).
