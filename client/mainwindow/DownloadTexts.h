@@ -11,7 +11,8 @@ namespace velquist {
 QString downloadSizeText(qint64 bytes);
 // 0 to 100, or -1 while the size is not known.
 int downloadPercent(qint64 received, qint64 total);
-// While it runs: "正在下载“a.pdf”：45%（1.2 MB / 2.6 MB）", or without a known size "正在下载“a.pdf”：已下载 1.2 MB".
+// While it runs: "正在下载“a.pdf”：45%（1.2 MB / 2.6 MB）", or without a known size
+// "正在下载“a.pdf”：已下载 1.2 MB".
 QString downloadProgressText(const DownloadList::Entry& entry);
 // At its end: done (under which name), failed and why, or cancelled.
 QString downloadEndText(const DownloadList::Entry& entry);

@@ -54,7 +54,8 @@ std::optional<QString> moveIntoPlace(const QString& partial, const QString& targ
         if (QFileInfo::exists(numbered)) continue;
         if (QFile::rename(partial, numbered)) return numbered;
     }
-    qCInfo(lcBrowser) << "could not give the download" << partial << "the name" << target << "or a numbered one";
+    qCInfo(lcBrowser) << "could not give the download" << partial << "the name" << target
+                      << "or a numbered one";
     return std::nullopt;
 }
 

@@ -11,7 +11,8 @@ namespace velquist {
 // Suffix of a download still arriving (or cut): "report.pdf.velquist-part".
 inline const QString kPartialSuffix = QStringLiteral(".velquist-part");
 
-// path with " (n)" before its type: "/d/report.pdf", 2 → "/d/report (2).pdf"; "/d/.profile" → "/d/.profile (2)".
+// path with " (n)" before its type: "/d/report.pdf", 2 → "/d/report (2).pdf"; "/d/.profile" → "/d/.profile
+// (2)".
 QString numberedPath(const QString& path, int n);
 
 // A path for the arriving data of a download to be saved at target, in target's folder, not taken yet.

@@ -20,9 +20,9 @@ public:
         qint64 received = 0;
         qint64 total = -1;  // -1 while the server has not said
         State state = State::Running;
-        QString failure;           // why it failed, in the member's words (Failed)
-        bool renamed = false;      // Done under another name than chosen, as a file of that name appeared
-        bool runsCode = false;     // opening the file runs a program
+        QString failure;        // why it failed, in the member's words (Failed)
+        bool renamed = false;   // Done under another name than chosen, as a file of that name appeared
+        bool runsCode = false;  // opening the file runs a program
     };
 
     explicit DownloadList(QObject* parent = nullptr);

@@ -68,8 +68,9 @@ public:
             while (QTcpSocket* socket = nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, socket, [socket] {
                     if (!socket->readAll().contains("\r\n\r\n")) return;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                                  QByteArray::number(kCutPromised) + "\r\nConnection: close\r\n\r\n");
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                        QByteArray::number(kCutPromised) + "\r\nConnection: close\r\n\r\n");
                     socket->write(Pattern(kCutSent, 'c'));
                     socket->disconnectFromHost();
                 });
@@ -109,7 +110,8 @@ private:
 
 void DownloadsTest::initTestCase() {
     probe::recordBrowserLog();
-    const QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")});
+    const QString nginx =
+        QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")});
     QVERIFY2(!nginx.isEmpty(), "nginx is missing: install the package nginx-light");
     const QString timeout = QStandardPaths::findExecutable(QStringLiteral("timeout"));
     QVERIFY2(!timeout.isEmpty(), "timeout is missing: install the package coreutils");
@@ -147,7 +149,8 @@ void DownloadsTest::initTestCase() {
             "    listen 127.0.0.1:%3;\n"
             "    root %2/root;\n"
             "    location /files/ { add_header Content-Disposition attachment; }\n"
-            "    location /slow/ {\n      add_header Content-Disposition attachment; add_header Cache-Control no-store;\n"
+            "    location /slow/ {\n      add_header Content-Disposition attachment; add_header "
+            "Cache-Control no-store;\n"
             "      limit_rate 200k;\n    }\n"
             "    location /cut/ { proxy_pass http://127.0.0.1:%4; proxy_buffering off; }\n"
             "  }\n"
@@ -159,8 +162,8 @@ void DownloadsTest::initTestCase() {
     // Stops by itself should the test never end it.
     nginx_ = std::make_unique<QProcess>();
     nginx_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    nginx_->start(timeout, {QStringLiteral("300"), nginx, QStringLiteral("-p"), work_.path(), QStringLiteral("-c"),
-                            work.filePath(QStringLiteral("nginx.conf"))});
+    nginx_->start(timeout, {QStringLiteral("300"), nginx, QStringLiteral("-p"), work_.path(),
+                            QStringLiteral("-c"), work.filePath(QStringLiteral("nginx.conf"))});
     QVERIFY2(nginx_->waitForStarted(), "nginx did not start");
     QTRY_VERIFY_WITH_TIMEOUT(
         [port] {
@@ -171,8 +174,9 @@ void DownloadsTest::initTestCase() {
         20000);
 
     PortalOrigins::setForTesting({base_});
-    BrowserProfile::setSaveDialogForTesting(
-        [this](const QString& suggested) { return QDir(folder_->path()).filePath(QFileInfo(suggested).fileName()); });
+    BrowserProfile::setSaveDialogForTesting([this](const QString& suggested) {
+        return QDir(folder_->path()).filePath(QFileInfo(suggested).fileName());
+    });
     DownloadBar::setOpenerForTesting([this](const QUrl& address) {
         opened_ << address;
         return true;
@@ -226,25 +230,31 @@ QStringList DownloadsTest::folderContents() const {
 
 void DownloadsTest::folderHoldsOnlyWhatIsWhole_data() {
     QTest::addColumn<QString>("link");
-    QTest::addColumn<QString>("before");    // "": nothing there; "chosen": a file at the chosen name when the
-                                            // member chose it; "meanwhile": one appears while it runs
-    QTest::addColumn<bool>("cancel");       // the member presses "取消" on the bar while it runs
-    QTest::addColumn<QString>("state");     // done, failed, cancelled
+    QTest::addColumn<QString>("before");  // "": nothing there; "chosen": a file at the chosen name when the
+                                          // member chose it; "meanwhile": one appears while it runs
+    QTest::addColumn<bool>("cancel");     // the member presses "取消" on the bar while it runs
+    QTest::addColumn<QString>("state");   // done, failed, cancelled
     QTest::addColumn<QStringList>("folder");
     QTest::addColumn<QString>("barText");
     QTest::newRow("attachment completes")
-        << "report" << "" << false << "done" << QStringList{"report.pdf"} << "“report.pdf”下载完成";
+        << "report"
+        << "" << false << "done" << QStringList{"report.pdf"} << "“report.pdf”下载完成";
     QTest::newRow("file chosen over is replaced, as the member agreed")
-        << "report" << "chosen" << false << "done" << QStringList{"report.pdf"} << "“report.pdf”下载完成";
+        << "report"
+        << "chosen" << false << "done" << QStringList{"report.pdf"} << "“report.pdf”下载完成";
     QTest::newRow("file appearing meanwhile is kept")
-        << "big" << "meanwhile" << false << "done" << QStringList{"big (1).dat", "big.dat"}
+        << "big"
+        << "meanwhile" << false << "done" << QStringList{"big (1).dat", "big.dat"}
         << "“big (1).dat”下载完成（所选位置已有同名文件，没有替换它）";
     QTest::newRow("cut halfway leaves nothing")
-        << "cut" << "" << false << "failed" << QStringList{} << "“cut.dat”下载失败：";
+        << "cut"
+        << "" << false << "failed" << QStringList{} << "“cut.dat”下载失败：";
     QTest::newRow("missing file leaves nothing")
-        << "missing" << "" << false << "failed" << QStringList{} << "“missing.pdf”下载失败：服务器上没有这个文件";
+        << "missing"
+        << "" << false << "failed" << QStringList{} << "“missing.pdf”下载失败：服务器上没有这个文件";
     QTest::newRow("cancelled leaves nothing")
-        << "big" << "" << true << "cancelled" << QStringList{} << "已取消下载“big.dat”";
+        << "big"
+        << "" << true << "cancelled" << QStringList{} << "已取消下载“big.dat”";
 }
 
 void DownloadsTest::folderHoldsOnlyWhatIsWhole() {
@@ -255,8 +265,8 @@ void DownloadsTest::folderHoldsOnlyWhatIsWhole() {
     QFETCH(QStringList, folder);
     QFETCH(QString, barText);
     folder_ = std::make_unique<QTemporaryDir>();
-    const QHash<QString, QString> names{{"report", "report.pdf"}, {"big", "big.dat"}, {"cut", "cut.dat"},
-                                        {"missing", "missing.pdf"}};
+    const QHash<QString, QString> names{
+        {"report", "report.pdf"}, {"big", "big.dat"}, {"cut", "cut.dat"}, {"missing", "missing.pdf"}};
     const QString chosen = QDir(folder_->path()).filePath(names.value(link));
     const QByteArray theirs = "the member's own file";
     if (before == QLatin1String("chosen")) QVERIFY(WriteFile(chosen, theirs));
@@ -274,8 +284,9 @@ void DownloadsTest::folderHoldsOnlyWhatIsWhole() {
         const QStringList arriving = folderContents();
         QVERIFY2(arriving.size() == 1 && arriving.first().startsWith(QStringLiteral("big.dat.velquist-part")),
                  qPrintable(arriving.join(QLatin1Char('|'))));
-        QVERIFY(bar_->findChild<QLabel*>(QStringLiteral("downloadText"))->text().startsWith(
-            QStringLiteral("正在下载“big.dat”：")));
+        QVERIFY(bar_->findChild<QLabel*>(QStringLiteral("downloadText"))
+                    ->text()
+                    .startsWith(QStringLiteral("正在下载“big.dat”：")));
         if (before == QLatin1String("meanwhile")) QVERIFY(WriteFile(chosen, theirs));
         if (cancel) {
             auto* button = bar_->findChild<QPushButton*>(QStringLiteral("downloadCancel"));
@@ -300,9 +311,11 @@ void DownloadsTest::folderHoldsOnlyWhatIsWhole() {
     QCOMPARE(openFolder->isVisible(), state == QLatin1String("done"));
     if (state == QLatin1String("done")) {
         const QString saved = list->entry(id)->path;
-        const QByteArray served = ReadFile(QDir(work_.path()).filePath(
-            (link == QLatin1String("big") ? QStringLiteral("root/slow/") : QStringLiteral("root/files/")) +
-            names.value(link)));
+        const QByteArray served =
+            ReadFile(QDir(work_.path())
+                         .filePath((link == QLatin1String("big") ? QStringLiteral("root/slow/")
+                                                                 : QStringLiteral("root/files/")) +
+                                   names.value(link)));
         QCOMPARE(ReadFile(saved), served);
         if (before == QLatin1String("meanwhile")) QCOMPARE(ReadFile(chosen), theirs);
         open->click();
@@ -322,14 +335,16 @@ void DownloadsTest::downloadGoesOnWhileTheWindowIsHidden() {
     tray.setOn(true);
     DownloadTrayNotices notices(tray, [this] { return !window_->isVisible(); });
     QList<QStringList> shown;
-    connect(&tray, &TrayIcon::messageShown, this,
-            [&](const QString& title, const QString& text) { shown << QStringList{title, text}; });
+    connect(&tray, &TrayIcon::messageShown, this, [&](const QString& title, const QString& text) {
+        shown << QStringList{title, text};
+    });
 
     const int id = clickDownload(QStringLiteral("big"));
     QVERIFY(id != 0);
     QTRY_VERIFY_WITH_TIMEOUT(DownloadList::current()->entry(id)->received > 0, 20000);
     window_->hide();
-    QTRY_VERIFY_WITH_TIMEOUT(DownloadList::current()->entry(id)->state != DownloadList::State::Running, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(DownloadList::current()->entry(id)->state != DownloadList::State::Running,
+                             60000);
     QCOMPARE(int(DownloadList::current()->entry(id)->state), int(DownloadList::State::Done));
     QCOMPARE(folderContents(), QStringList{QStringLiteral("big.dat")});
     QCOMPARE(shown, (QList<QStringList>{{QStringLiteral("下载完成"), QStringLiteral("“big.dat”下载完成")}}));
