@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -94,6 +96,8 @@ private:
     // Clicks the link as the member would and returns the new download's id (0 when none came).
     int clickDownload(const QString& link);
     QStringList folderContents() const;
+    // Whether every download the engine offered has ended.
+    bool engineIsDone() const;
 
     QTemporaryDir work_;
     std::unique_ptr<QTemporaryDir> folder_;
@@ -105,6 +109,9 @@ private:
     WebBrowser* web_ = nullptr;
     DownloadBar* bar_ = nullptr;
     QList<int> added_;
+    // The engine's latest request for each of its downloads (it offers a cut one again to resume it, and
+    // then reports on the new request only).
+    QHash<quint32, QPointer<QWebEngineDownloadRequest>> requests_;
     QList<QUrl> opened_;
 };
 
@@ -184,6 +191,8 @@ void DownloadsTest::initTestCase() {
     held_ = std::make_unique<BrowserProfile>();
     QVERIFY(DownloadList::current() != nullptr);
     connect(DownloadList::current(), &DownloadList::added, this, [this](int id) { added_ << id; });
+    connect(BrowserProfile::shared(), &QWebEngineProfile::downloadRequested, this,
+            [this](QWebEngineDownloadRequest* request) { requests_.insert(request->id(), request); });
 }
 
 void DownloadsTest::cleanupTestCase() {
@@ -226,6 +235,13 @@ int DownloadsTest::clickDownload(const QString& link) {
 
 QStringList DownloadsTest::folderContents() const {
     return QDir(folder_->path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+bool DownloadsTest::engineIsDone() const {
+    for (const auto& request : requests_) {
+        if (request != nullptr && !request->isFinished()) return false;
+    }
+    return true;
 }
 
 void DownloadsTest::folderHoldsOnlyWhatIsWhole_data() {
@@ -300,7 +316,9 @@ void DownloadsTest::folderHoldsOnlyWhatIsWhole() {
                                                      {"cancelled", DownloadList::State::Cancelled}};
     QTRY_VERIFY_WITH_TIMEOUT(list->entry(id)->state != DownloadList::State::Running, 60000);
     QCOMPARE(int(list->entry(id)->state), int(states.value(state)));
-    // The engine removes a cancelled download's data on its own time.
+    // Once the engine has ended each of its downloads (a cut one it tries to resume), and removed the data
+    // of a cancelled one on its own time.
+    QTRY_VERIFY_WITH_TIMEOUT(engineIsDone(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(folderContents(), folder, 20000);
     const QString text = bar_->findChild<QLabel*>(QStringLiteral("downloadText"))->text();
     QVERIFY2(text.startsWith(barText), qPrintable(text));

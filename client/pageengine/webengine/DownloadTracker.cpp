@@ -16,6 +16,9 @@ namespace {
 
 using Request = QWebEngineDownloadRequest;
 
+// The engine's reason for a body shorter than the server announced, which Qt's list of reasons lacks.
+constexpr int kServerContentLengthMismatch = 38;
+
 const QString kCannotPlace = QStringLiteral("无法以所选的名字保存文件");
 
 }  // namespace
@@ -57,6 +60,8 @@ QString interruptText(int reason) {
             return QStringLiteral("服务器上没有这个文件");
         case Request::ServerUnauthorized:
             return QStringLiteral("没有下载这个文件的权限，请重新登录后再试");
+        case kServerContentLengthMismatch:
+            return QStringLiteral("服务器发来的文件不完整");
         case Request::ServerCertProblem:
             return QStringLiteral("服务器的证书有问题");
         case Request::ServerForbidden:
