@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -126,16 +127,18 @@ void DownloadsTest::initTestCase() {
 
     const QDir work(work_.path());
     QVERIFY(work.mkpath(QStringLiteral("root/files")) && work.mkpath(QStringLiteral("root/slow")));
-    const QString block = QStringLiteral("style=\"display:block;height:60px\"");
-    QVERIFY(WriteFile(work.filePath(QStringLiteral("root/page.html")),
-                      QStringLiteral("<!DOCTYPE html><html><body style=\"margin:0\">"
-                                     "<a id=\"report\" %1 href=\"/files/report.pdf\">r</a>"
-                                     "<a id=\"big\" %1 href=\"/slow/big.dat\">b</a>"
-                                     "<a id=\"cut\" %1 href=\"/cut/cut.dat\">c</a>"
-                                     "<a id=\"missing\" %1 href=\"/files/missing.pdf\" download>m</a>"
-                                     "</body></html>")
-                          .arg(block)
-                          .toUtf8()));
+    const QString block = QStringLiteral("style=\"display:block;height:44px;padding:12px 20px 0;font:16px sans-serif\"");
+    QVERIFY(
+        WriteFile(work.filePath(QStringLiteral("root/page.html")),
+                  QStringLiteral(
+                      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body style=\"margin:0\">"
+                      "<a id=\"report\" %1 href=\"/files/report.pdf\">会员手册 report.pdf</a>"
+                      "<a id=\"big\" %1 href=\"/slow/big.dat\">会员资料 big.dat</a>"
+                      "<a id=\"cut\" %1 href=\"/cut/cut.dat\">会员资料 cut.dat</a>"
+                      "<a id=\"missing\" %1 href=\"/files/missing.pdf\" download>已删除的文件 missing.pdf</a>"
+                      "</body></html>")
+                      .arg(block)
+                      .toUtf8()));
     QVERIFY(WriteFile(work.filePath(QStringLiteral("root/files/report.pdf")), Pattern(30000, 'r')));
     QVERIFY(WriteFile(work.filePath(QStringLiteral("root/slow/big.dat")), Pattern(kBigSize, 'b')));
 
@@ -340,7 +343,13 @@ void DownloadsTest::folderHoldsOnlyWhatIsWhole() {
         openFolder->click();
         QCOMPARE(opened_, (QList<QUrl>{QUrl::fromLocalFile(saved), QUrl::fromLocalFile(folder_->path())}));
         const QString screenshot = qEnvironmentVariable("VQ_DOWNLOAD_SCREENSHOT");
-        if (!screenshot.isEmpty() && before.isEmpty()) QVERIFY(window_->grab().save(screenshot));
+        // The screen as the display shows it (run under Xvfb for the README's picture).
+        if (!screenshot.isEmpty() && before.isEmpty()) {
+            const QRect frame = window_->frameGeometry();
+            QVERIFY(window_->screen()
+                        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                        .save(screenshot));
+        }
     }
     bar_->findChild<QPushButton*>(QStringLiteral("downloadClose"))->click();
     QVERIFY(!bar_->isVisible());
