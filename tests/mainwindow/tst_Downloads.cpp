@@ -127,7 +127,8 @@ void DownloadsTest::initTestCase() {
 
     const QDir work(work_.path());
     QVERIFY(work.mkpath(QStringLiteral("root/files")) && work.mkpath(QStringLiteral("root/slow")));
-    const QString block = QStringLiteral("style=\"display:block;height:44px;padding:12px 20px 0;font:16px sans-serif\"");
+    const QString block =
+        QStringLiteral("style=\"display:block;height:44px;padding:12px 20px 0;font:16px sans-serif\"");
     QVERIFY(
         WriteFile(work.filePath(QStringLiteral("root/page.html")),
                   QStringLiteral(
