@@ -1,5 +1,7 @@
 #include "DownloadTrayNotices.h"
 
+#include <QFileInfo>
+
 #include "DownloadList.h"
 #include "DownloadTexts.h"
 #include "TrayIcon.h"
@@ -11,6 +13,7 @@ namespace {
 const QString kStartedTitle = QStringLiteral("正在下载");
 const QString kDoneTitle = QStringLiteral("下载完成");
 const QString kFailedTitle = QStringLiteral("下载失败");
+const QString kStartedText = QStringLiteral("“%1”正在下载，下载结束时会在这里告诉您。");
 
 }  // namespace
 
@@ -26,7 +29,7 @@ DownloadTrayNotices::DownloadTrayNotices(TrayIcon& tray, std::function<bool()> s
 void DownloadTrayNotices::onAdded(int id) {
     if (!shouldTell_()) return;
     const auto entry = DownloadList::current()->entry(id);
-    if (entry) show(kStartedTitle, downloadProgressText(*entry));
+    if (entry) show(kStartedTitle, kStartedText.arg(QFileInfo(entry->path).fileName()));
 }
 
 void DownloadTrayNotices::onFinished(int id) {
