@@ -17,6 +17,8 @@
 #include <QWebEngineView>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "BrowserProfile.h"
@@ -162,7 +164,7 @@ void DownloadsTest::initTestCase() {
             "    location /files/ { add_header Content-Disposition attachment; }\n"
             "    location /slow/ {\n      add_header Content-Disposition attachment; add_header "
             "Cache-Control no-store;\n"
-            "      limit_rate 200k;\n    }\n"
+            "      limit_rate 100k;\n    }\n"
             "    location /cut/ { proxy_pass http://127.0.0.1:%4; proxy_buffering off; }\n"
             "  }\n"
             "}\n")
