@@ -16,6 +16,7 @@
 
 #include "AccessibleControl.h"
 #include "ClientState.h"
+#include "DownloadBar.h"
 #include "FrameController.h"
 #include "MainLayout.h"
 #include "MainWindowHooks.h"
@@ -76,6 +77,7 @@ MainWindow::MainWindow(MainWindowHooks* hooks, QWidget* parent) : QWidget(parent
     web_->setProperty("accessibleRole", static_cast<int>(QAccessible::Grouping));
     web_->setAccessibleName(QString::fromUtf8(kPageAreaName));
     web_->setKeepsZoom(true);
+    web_->addBelowPage(new DownloadBar(web_));
 
     notificationTimer_.setObjectName(QStringLiteral("notificationTimer"));
     notificationTimer_.setInterval(kNotificationDelayMs);

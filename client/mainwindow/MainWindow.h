@@ -21,7 +21,7 @@ class WebBrowser;
 // as its body. Its frame (move, resize, size limits, maximize and restore) is driven by a FrameController.
 //
 // Object names for tests: "titleButton0".."titleButton4", "portalTab1", "portalTab2", "logo", "windowIcon",
-// "topBarTile", "web", and the timer "notificationTimer".
+// "topBarTile", "web", "downloadBar" (under the page), and the timer "notificationTimer".
 //
 // By keyboard: Tab and Shift+Tab go round the visible title buttons, the two tabs and the page, in that
 // order (inside the page, through its links first); Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+1 and Ctrl+2 switch

@@ -49,7 +49,7 @@ PageView* WebBrowser::ensureView() {
     connect(view_, &PageView::outsideRequested, this,
             [this](const QUrl& address) { openOutside(address.toString()); });
     connect(view_, &PageView::titleChanged, this, &WebBrowser::titleChanged);
-    layout()->addWidget(view_);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, view_, 1);
     watchForWheel(view_);
     return view_;
 }
@@ -82,6 +82,8 @@ void WebBrowser::moveTwips(double left, double top, double width, double height)
 QString WebBrowser::requestedAddress() const { return requested_; }
 
 PageView* WebBrowser::view() const { return view_; }
+
+void WebBrowser::addBelowPage(QWidget* widget) { layout()->addWidget(widget); }
 
 void WebBrowser::reload() {
     if (view_ != nullptr) view_->reload();

@@ -40,6 +40,9 @@ public:
     // PageEngine is held).
     PageView* view() const;
 
+    // Puts widget under the page, across the control (the download bar).
+    void addBelowPage(QWidget* widget);
+
     // Reloads the page shown (F5).
     void reload();
     // Multiplies the page's zoom by factor, within 25 % to 500 %.

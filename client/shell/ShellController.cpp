@@ -7,6 +7,7 @@
 
 #include "AboutDialog.h"
 #include "ClientSettings.h"
+#include "DownloadTrayNotices.h"
 #include "LogCategories.h"
 #include "MainWindow.h"
 #include "NotificationPopup.h"
@@ -23,10 +24,16 @@ namespace velquist {
 ShellController::ShellController(QObject* parent) : QObject(parent) {
     connect(&tray_, &TrayIcon::showRequested, this, &ShellController::showMainWindow);
     connect(&tray_, &TrayIcon::menuRequested, this, &ShellController::popupMainMenuFromTray);
-    // The update's notification; the portal's run their own click (PortalNotices).
+    // The update's notification; the portal's and the downloads' run their own click (PortalNotices,
+    // DownloadTrayNotices). Downloads are told at the tray while the window is hidden there (without a tray
+    // it is minimized, and its bar shows them once it is back); a click on such a notice shows the window
+    // with its download bar.
     connect(&tray_, &TrayIcon::messageClicked, this, [] { startUpdater(); });
     portalNotices_ = new PortalNotices(
         tray_, [this] { showMainWindow(); }, this);
+    downloadNotices_ = new DownloadTrayNotices(
+        tray_, [this] { return tray_.isOn() && main_ != nullptr && !main_->isVisible(); },
+        [this] { showMainWindow(); }, this);
     updateChecks_ = new ScheduledUpdateCheck(this);
     connect(updateChecks_, &ScheduledUpdateCheck::updateFound, this, &ShellController::announceUpdate);
     termination_ = new TerminationWatcher(this);

@@ -14,6 +14,7 @@ class QWidget;
 namespace velquist {
 
 class AboutDialog;
+class DownloadTrayNotices;
 class NotificationPopup;
 class PortalNotices;
 class MainWindow;
@@ -92,6 +93,7 @@ private:
     TerminationWatcher* termination_ = nullptr;
     ScheduledUpdateCheck* updateChecks_ = nullptr;
     PortalNotices* portalNotices_ = nullptr;
+    DownloadTrayNotices* downloadNotices_ = nullptr;
     bool notificationOpened_ = false;
     bool exited_ = false;
     std::function<void()> processEnd_;

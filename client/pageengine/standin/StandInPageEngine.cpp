@@ -9,7 +9,8 @@ const PageEngine* g_held = nullptr;
 
 }  // namespace
 
-// The stand-in keeps no state of its own; only whether an engine is held matters.
+// The stand-in keeps no state of its own; only whether an engine is held matters. It fetches nothing, so it
+// holds no DownloadList either: the download bar stays hidden and the tray tells of no download.
 struct PageEngine::Impl {};
 
 PageEngine::PageEngine() : impl_(std::make_unique<Impl>()) {

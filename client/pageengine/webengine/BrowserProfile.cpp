@@ -9,7 +9,9 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 
+#include "DownloadList.h"
 #include "DownloadRules.h"
+#include "DownloadTracker.h"
 #include "LogCategories.h"
 #include "MessageBox.h"
 #include "PortalOrigins.h"
@@ -45,7 +47,8 @@ QString AskWhereToSave(const QString& suggested) {
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), kDownloadTitle, suggested);
 }
 
-void offerDownload(QWebEngineDownloadRequest* download) {
+void offerDownload(DownloadTracker& tracker, QWebEngineDownloadRequest* download) {
+    if (tracker.refuseResumption(download)) return;
     auto* page = qobject_cast<PortalPage*>(download->page());
     const QUrl pageUrl = page != nullptr ? page->url() : QUrl();
     const qint64 sinceInput = page != nullptr ? page->msSinceMemberInput() : -1;
@@ -67,10 +70,8 @@ void offerDownload(QWebEngineDownloadRequest* download) {
         download->cancel();
         return;
     }
-    const QFileInfo info(target);
-    download->setDownloadDirectory(info.absolutePath());
-    download->setDownloadFileName(info.fileName());
-    download->accept();
+    // The save dialog asked before choosing a file that exists: that is the member's word to replace it.
+    tracker.follow(download, target, QFileInfo::exists(target));
 }
 
 // A cookie's own address, for judging its origin by host.
@@ -80,12 +81,15 @@ bool IsPortalCookie(const QNetworkCookie& cookie) {
 
 }  // namespace
 
-BrowserProfile::BrowserProfile() {
+BrowserProfile::BrowserProfile()
+    : downloads_(std::make_unique<DownloadList>()), tracker_(std::make_unique<DownloadTracker>(*downloads_)) {
     Q_ASSERT_X(g_held == nullptr, "BrowserProfile", "one profile at a time");
     g_held = this;
 }
 
 BrowserProfile::~BrowserProfile() {
+    // Downloads still running stop with the profile; their data goes first.
+    tracker_.reset();
     if (profile_ != nullptr) {
         // Written out with the profile below: the next start finds only the portal's cookies.
         for (const QNetworkCookie& cookie : std::as_const(foreignCookies_))
@@ -104,7 +108,9 @@ QWebEngineProfile* BrowserProfile::shared() {
     profile->setCachePath(QDir(cache).filePath(QStringLiteral("WebEngine")));
     // Session cookies too: the portal's login is a session cookie and should survive a restart.
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
-    QObject::connect(profile.get(), &QWebEngineProfile::downloadRequested, profile.get(), &offerDownload);
+    DownloadTracker* tracker = g_held->tracker_.get();
+    QObject::connect(profile.get(), &QWebEngineProfile::downloadRequested, tracker,
+                     [tracker](QWebEngineDownloadRequest* download) { offerDownload(*tracker, download); });
     // The portal's notifications, once allowed, go to whoever shows them (the tray).
     profile->setNotificationPresenter(&WebEngineNotification::present);
 
