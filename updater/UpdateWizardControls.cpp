@@ -48,6 +48,7 @@ void UpdateWizard::createControls() {
     releaseNotesView_ = new ReleaseNotesView(check);
     releaseNotesView_->setObjectName(QStringLiteral("releaseNotesView"));
     releaseNotesView_->setGeometry(velquist::Twips::ToPixels(240, 2220, 4575, 1335));
+    releaseNotesView_->setAccessibleName(text::kReleaseNotes);
     QWidget* download = pages_[kDownloadPage];
     addLabel(download, QStringLiteral("downloadTitleLabel"), 240, 360, 3375, 375, text::kDownloadTitle, true);
     addLabel(download, QStringLiteral("downloadingLabel"), 240, 960, 2895, 255, text::kDownloading);

@@ -20,6 +20,7 @@ const QString kUpToDate = QStringLiteral("您的程序是最新版本，无需�
 const QString kDownloadTitle = QStringLiteral("更新文件");
 const QString kDownloading = QStringLiteral("正在下载更新程序 ...");
 const QString kDownloadProgress = QStringLiteral("下载进度");
+const QString kReleaseNotes = QStringLiteral("更新说明");
 const QString kFinishTitle = QStringLiteral("更新成功");
 const QString kFinishHint = QStringLiteral("点击完成，退出本程序并启动Velquist.");
 const QString kNext = QStringLiteral("下一步(&N)");

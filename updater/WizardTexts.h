@@ -19,6 +19,7 @@ extern const QString kUpToDate;
 extern const QString kDownloadTitle;
 extern const QString kDownloading;
 extern const QString kDownloadProgress;
+extern const QString kReleaseNotes;
 extern const QString kFinishTitle;
 extern const QString kFinishHint;
 extern const QString kNext;

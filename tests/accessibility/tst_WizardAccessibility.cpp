@@ -43,6 +43,7 @@ void WizardAccessibilityTest::controlsHaveNameAndRole_data() {
     QTest::newRow("welcome") << "welcomeTitleLabel" << int(QAccessible::StaticText)
                              << "欢迎使用Orrinda 在线自动升级程序！";
     QTest::newRow("progress bar") << "dlProgress" << int(QAccessible::ProgressBar) << "下载进度";
+    QTest::newRow("release notes") << "releaseNotesView" << int(QAccessible::StaticText) << "更新说明";
     QTest::newRow("banner picture") << "bannerPicture" << int(QAccessible::Graphic) << "Velquist 升级更新";
 }
 

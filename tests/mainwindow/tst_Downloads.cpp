@@ -384,12 +384,12 @@ void DownloadsTest::downloadGoesOnWhileTheWindowIsHidden() {
     // update's.
     QSignalSpy updateClicks(&tray, &TrayIcon::messageClicked);
     emit tray.icon().messageClicked();
-    QCOMPARE(windowShown, 1);
+    QTRY_COMPARE(windowShown, 1);
     QCOMPARE(updateClicks.count(), 0);
     tray.showMessage(QStringLiteral("other"), QStringLiteral("other"));
     emit tray.icon().messageClicked();
+    QTRY_COMPARE(updateClicks.count(), 1);
     QCOMPARE(windowShown, 1);
-    QCOMPARE(updateClicks.count(), 1);
 }
 
 VQ_GUI_TEST_MAIN(DownloadsTest, velquist::test::Platform::OffscreenUnlessChosen,
