@@ -32,6 +32,9 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
     auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
     reload->setContext(Qt::WidgetWithChildrenShortcut);
     connect(reload, &QShortcut::activated, this, &WebBrowser::reload);
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    print->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(print, &QShortcut::activated, this, &WebBrowser::print);
 }
 
 PageView* WebBrowser::ensureView() {
@@ -42,6 +45,7 @@ PageView* WebBrowser::ensureView() {
     view_->setShowsOwnPage(showsOwnPage_);
     connect(view_, &PageView::outsideRequested, this,
             [this](const QUrl& address) { openOutside(address.toString()); });
+    connect(view_, &PageView::dialogOpenedWhileHidden, this, &WebBrowser::pageDialogWhileHidden);
     layout()->addWidget(view_);
     watchForWheel(view_);
     return view_;
@@ -77,6 +81,10 @@ PageView* WebBrowser::view() const { return view_; }
 
 void WebBrowser::reload() {
     if (view_ != nullptr) view_->reload();
+}
+
+void WebBrowser::print() {
+    if (view_ != nullptr) view_->print();
 }
 
 void WebBrowser::zoomBy(double factor) {

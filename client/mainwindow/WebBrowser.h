@@ -40,6 +40,8 @@ public:
 
     // Reloads the page shown (F5).
     void reload();
+    // Opens the print dialog for the page shown (Ctrl+P).
+    void print();
     // Multiplies the page's zoom by factor, within 25 % to 500 %.
     void zoomBy(double factor);
 
@@ -47,6 +49,10 @@ public:
     static void setOpenOutsideHandlerForTesting(std::function<void(const QString&)> handler);
     // Tests that do not need pages keep the engine off: navigate then only records the address.
     static void setEngineEnabledForTesting(bool enabled);
+
+signals:
+    // The page opened a dialog while the window is out of sight: the tray tells the member.
+    void pageDialogWhileHidden();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

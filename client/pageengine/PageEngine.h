@@ -26,10 +26,15 @@ public:
     // The page's zoom, 1.0 for 100 %.
     virtual double zoomFactor() const = 0;
     virtual void setZoomFactor(double factor) = 0;
+    // Opens the system's print dialog for the page as it stands (Ctrl+P); a print that fails says so.
+    virtual void print() = 0;
 
 signals:
     // The user asked for address outside the client (the system's browser or mail program).
     void outsideRequested(const QUrl& address);
+    // The page opened a dialog while its window is out of sight (hidden in the tray): the member must be
+    // told, or the page waits unseen.
+    void dialogOpenedWhileHidden();
 };
 
 // Held by whoever shows pages for as long as pages may exist (the engine's profile lives with it): the

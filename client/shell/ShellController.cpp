@@ -22,8 +22,13 @@ namespace velquist {
 ShellController::ShellController(QObject* parent) : QObject(parent) {
     connect(&tray_, &TrayIcon::showRequested, this, &ShellController::showMainWindow);
     connect(&tray_, &TrayIcon::menuRequested, this, &ShellController::popupMainMenuFromTray);
-    // The only notification the tray shows is the update's.
-    connect(&tray_, &TrayIcon::messageClicked, this, [] { startUpdater(); });
+    // The tray shows the update's notification, or one for a page's dialog that waits in the hidden window.
+    connect(&tray_, &TrayIcon::messageClicked, this, [this] {
+        if (pageDialogAnnounced_)
+            showMainWindow();
+        else
+            startUpdater();
+    });
     updateChecks_ = new ScheduledUpdateCheck(this);
     connect(updateChecks_, &ScheduledUpdateCheck::updateFound, this, &ShellController::announceUpdate);
     termination_ = new TerminationWatcher(this);
@@ -42,6 +47,7 @@ void ShellController::setUpTray(MainWindow& window) {
     main_ = &window;
     tray_.setOn(true);
     tray_.attach(&window, QStringLiteral("Orrinda"));
+    connect(&window.web(), &WebBrowser::pageDialogWhileHidden, this, &ShellController::announcePageDialog);
 }
 
 TrayMenu& ShellController::menu() {
@@ -147,7 +153,18 @@ void ShellController::announceUpdate(const QString& version) {
     if (!ClientSettings::setNotifiedVersion(offered))
         qCInfo(lcUpdate) << "announced version" << version << "could not be stored";
     qCInfo(lcUpdate) << "announcing version" << version;
+    pageDialogAnnounced_ = false;
     tray_.showMessage(updateNoticeTitle(), updateNoticeText(version));
+}
+
+void ShellController::announcePageDialog() {
+    if (exited_ || !MainWindow::trayAvailable() || !tray_.isOn()) {
+        qCInfo(lcBrowser) << "a page's dialog waits in the hidden window: no tray icon to say so";
+        return;
+    }
+    pageDialogAnnounced_ = true;
+    tray_.showMessage(QStringLiteral("Orrinda"),
+                      QStringLiteral("门户页面有一个对话框在等您回答，点击此处查看。"));
 }
 
 // The quit dialog and the About window are modal without an owner among the client's windows; a

@@ -61,6 +61,9 @@ public:
     // nothing is shown and nothing is stored. A click on the notification starts the updater.
     void announceUpdate(const QString& version);
     ScheduledUpdateCheck& updateChecks() { return *updateChecks_; }
+    // A page of the hidden main window opened a dialog: a notification at the tray icon says so, and a
+    // click on it shows the window with the dialog. Without a tray icon nothing is shown.
+    void announcePageDialog();
 
     TrayIcon& tray() { return tray_; }
     MainWindow* mainWindow() const;
@@ -87,6 +90,8 @@ private:
     std::unique_ptr<QWidget> dialogOwner_;
     TerminationWatcher* termination_ = nullptr;
     ScheduledUpdateCheck* updateChecks_ = nullptr;
+    // What a click on the tray's notification answers: the update's, or a page dialog's.
+    bool pageDialogAnnounced_ = false;
     bool notificationOpened_ = false;
     bool exited_ = false;
     std::function<void()> processEnd_;

@@ -20,6 +20,8 @@ public:
     void setShowsOwnPage(bool shows) override;
     double zoomFactor() const override;
     void setZoomFactor(double factor) override;
+    // The test build cannot print: it says so (the log, and a message box for the member who asked).
+    void print() override;
 
     // The address shown now.
     QUrl address() const;

@@ -10,6 +10,7 @@
 #include <QWebEngineProfile>
 
 #include "DownloadRules.h"
+#include "EngineLanguage.h"
 #include "LogCategories.h"
 #include "MessageBox.h"
 #include "PortalOrigins.h"
@@ -103,6 +104,7 @@ QWebEngineProfile* BrowserProfile::shared() {
     profile->setCachePath(QDir(cache).filePath(QStringLiteral("WebEngine")));
     // Session cookies too: the portal's login is a session cookie and should survive a restart.
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    applyEngineLanguage(*profile);
     QObject::connect(profile.get(), &QWebEngineProfile::downloadRequested, profile.get(), &offerDownload);
 
     // Only cookies of the frame's own origins, never those of a third party (called on the engine's thread;
