@@ -32,7 +32,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
     auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
     reload->setContext(Qt::WidgetWithChildrenShortcut);
     connect(reload, &QShortcut::activated, this, &WebBrowser::reload);
-    auto* print = new QShortcut(QKeySequence::Print, this);
+    auto* print = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
     print->setContext(Qt::WidgetWithChildrenShortcut);
     connect(print, &QShortcut::activated, this, &WebBrowser::print);
 }

@@ -23,6 +23,8 @@ std::function<bool(QPrinter&)>& PrintDialogForTesting() {
 
 PagePrinter::PagePrinter(QWebEngineView* view, QObject* parent) : QObject(parent), view_(view) {
     connect(view_, &QWebEngineView::printFinished, this, &PagePrinter::onFinished);
+    connect(view_, &QWebEngineView::pdfPrintingFinished, this,
+            [this](const QString& /*filePath*/, bool success) { onFinished(success); });
     // The page's own print button (window.print()).
     connect(view_, &QWebEngineView::printRequested, this, &PagePrinter::print);
 }
@@ -46,6 +48,12 @@ void PagePrinter::print() {
     }
     if (!accepted) return;
     printer_ = std::move(printer);
+    // Printed to a PDF file, the engine writes the page's text as text; a printer gets the pages drawn at
+    // its resolution.
+    if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
+        view_->printToPdf(printer_->outputFileName(), printer_->pageLayout(), printer_->pageRanges());
+        return;
+    }
     view_->print(printer_.get());
 }
 

@@ -9,6 +9,7 @@
 #include <QWebEngineQuotaRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
+#include <QWidget>
 
 #include "DownloadRules.h"
 #include "FrameRequestGuard.h"
