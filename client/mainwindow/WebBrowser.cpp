@@ -37,6 +37,9 @@ WebBrowser::WebBrowser(QWidget* parent) : QWidget(parent) {
     reload->setContext(Qt::WidgetWithChildrenShortcut);
     connect(reload, &QShortcut::activated, this, &WebBrowser::reload);
     addBrowserKeys(*this);
+    auto* print = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    print->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(print, &QShortcut::activated, this, &WebBrowser::print);
 }
 
 PageView* WebBrowser::ensureView() {
@@ -49,6 +52,7 @@ PageView* WebBrowser::ensureView() {
     connect(view_, &PageView::outsideRequested, this,
             [this](const QUrl& address) { openOutside(address.toString()); });
     connect(view_, &PageView::titleChanged, this, &WebBrowser::titleChanged);
+    connect(view_, &PageView::dialogOpenedWhileHidden, this, &WebBrowser::pageDialogWhileHidden);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, view_, 1);
     watchForWheel(view_);
     return view_;
@@ -87,6 +91,10 @@ void WebBrowser::addBelowPage(QWidget* widget) { layout()->addWidget(widget); }
 
 void WebBrowser::reload() {
     if (view_ != nullptr) view_->reload();
+}
+
+void WebBrowser::print() {
+    if (view_ != nullptr) view_->print();
 }
 
 void WebBrowser::zoomBy(double factor) { setZoomFactor(zoom_ * factor); }

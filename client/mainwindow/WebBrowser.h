@@ -45,6 +45,8 @@ public:
 
     // Reloads the page shown (F5).
     void reload();
+    // Opens the print dialog for the page shown (Ctrl+P).
+    void print();
     // Multiplies the page's zoom by factor, within 25 % to 500 %.
     void zoomBy(double factor);
     // The zoom of every page the control shows, 1.0 for 100 %; set within 25 % to 500 %, in whole percent
@@ -74,6 +76,8 @@ public:
 signals:
     // The title of the page shown changed.
     void titleChanged(const QString& title);
+    // The page opened a dialog while the window is out of sight: the tray tells the member.
+    void pageDialogWhileHidden();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -34,6 +34,8 @@ public:
     virtual void goForward() = 0;
     virtual bool canGoBack() const = 0;
     virtual bool canGoForward() const = 0;
+    // Opens the system's print dialog for the page as it stands (Ctrl+P); a print that fails says so.
+    virtual void print() = 0;
 
 signals:
     // The user asked for address outside the client (the system's browser or mail program).
@@ -42,6 +44,9 @@ signals:
     void titleChanged(const QString& title);
     // The answer to the latest findText: how many matches, and which of them (from 1) is the active one.
     void textFound(int matches, int active);
+    // The page opened a dialog while its window is out of sight (hidden in the tray): the member must be
+    // told, or the page waits unseen.
+    void dialogOpenedWhileHidden();
 };
 
 // Held by whoever shows pages for as long as pages may exist (the engine's profile lives with it): the

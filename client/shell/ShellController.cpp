@@ -1,6 +1,7 @@
 #include "ShellController.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QWidget>
@@ -24,8 +25,8 @@ namespace velquist {
 ShellController::ShellController(QObject* parent) : QObject(parent) {
     connect(&tray_, &TrayIcon::showRequested, this, &ShellController::showMainWindow);
     connect(&tray_, &TrayIcon::menuRequested, this, &ShellController::popupMainMenuFromTray);
-    // The update's notification; the portal's and the downloads' run their own click (PortalNotices,
-    // DownloadTrayNotices). Downloads are told at the tray while the window is hidden there (without a tray
+    // The update's notification; the portal's, the downloads' and a waiting page dialog's run their own
+    // click (PortalNotices, DownloadTrayNotices, announcePageDialog). Downloads are told at the tray while the window is hidden there (without a tray
     // it is minimized, and its bar shows them once it is back); a click on such a notice shows the window
     // with its download bar.
     connect(&tray_, &TrayIcon::messageClicked, this, [] { startUpdater(); });
@@ -53,6 +54,7 @@ void ShellController::setUpTray(MainWindow& window) {
     tray_.setOn(true);
     tray_.attach(&window, QStringLiteral("Orrinda"));
     connect(&window.web(), &WebBrowser::titleChanged, portalNotices_, &PortalNotices::showTitle);
+    connect(&window.web(), &WebBrowser::pageDialogWhileHidden, this, &ShellController::announcePageDialog);
 }
 
 TrayMenu& ShellController::menu() {
@@ -164,6 +166,15 @@ void ShellController::announceUpdate(const QString& version) {
         qCInfo(lcUpdate) << "announced version" << version << "could not be stored";
     qCInfo(lcUpdate) << "announcing version" << version;
     tray_.showMessage(updateNoticeTitle(), updateNoticeText(version, updateChecks_->notesHeadline()));
+}
+
+void ShellController::announcePageDialog() {
+    if (exited_ || !MainWindow::trayAvailable() || !tray_.isOn()) {
+        qCInfo(lcBrowser) << "a page's dialog waits in the hidden window: no tray icon to say so";
+        return;
+    }
+    tray_.showMessage(QStringLiteral("Orrinda"), QStringLiteral("门户页面有一个对话框在等您回答，点击此处查看。"),
+                      QIcon(), [this] { showMainWindow(); });
 }
 
 // The quit dialog and the About window are modal without an owner among the client's windows; a

@@ -64,6 +64,9 @@ public:
     // nothing is shown and nothing is stored. A click on the notification starts the updater.
     void announceUpdate(const QString& version);
     ScheduledUpdateCheck& updateChecks() { return *updateChecks_; }
+    // A page of the hidden main window opened a dialog: a notification at the tray icon says so, and a
+    // click on it shows the window with the dialog. Without a tray icon nothing is shown.
+    void announcePageDialog();
 
     TrayIcon& tray() { return tray_; }
     // The portal's notifications and the unread count at the tray icon.

@@ -6,16 +6,23 @@
 
 namespace velquist {
 
-void InstallStandardTranslations(QCoreApplication& app) {
-    auto* translator = new QTranslator(&app);
+void InstallStandardTranslations(QCoreApplication& /*app*/) {
+    InstallQtTranslation(QStringLiteral("qtbase_zh_CN"));
+}
+
+bool InstallQtTranslation(const QString& name) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return false;
+    auto* translator = new QTranslator(app);
     // Qt's own folder where Qt is installed (Linux), else the program folder's "translations", where a
     // Windows program folder carries Qt's texts beside its DLLs.
-    const QString name = QStringLiteral("qtbase_zh_CN");
     if (translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        translator->load(name, QCoreApplication::applicationDirPath() + QStringLiteral("/translations")))
+        translator->load(name, QCoreApplication::applicationDirPath() + QStringLiteral("/translations"))) {
         QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
+        return true;
+    }
+    delete translator;
+    return false;
 }
 
 }  // namespace velquist

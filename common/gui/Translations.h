@@ -1,6 +1,7 @@
 #pragma once
 
 class QCoreApplication;
+class QString;
 
 namespace velquist {
 
@@ -8,5 +9,9 @@ namespace velquist {
 // speak the programs' language whatever the system locale is. Without the translation files the
 // buttons keep Qt's English texts.
 void InstallStandardTranslations(QCoreApplication& app);
+
+// Loads one of Qt's translation files ("qtwebengine_zh_CN") from the same places; false when it is in
+// neither. Needs the application.
+bool InstallQtTranslation(const QString& name);
 
 }  // namespace velquist

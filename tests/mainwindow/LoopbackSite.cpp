@@ -61,6 +61,7 @@ void LoopbackSite::answer(QTcpSocket* socket) {
     const QList<QByteArray> line = request.left(request.indexOf("\r\n")).split(' ');
     const QString path = line.size() > 1 ? QUrl(QString::fromLatin1(line[1])).path() : QString();
     requests_ << path;
+    heads_ << request.left(request.indexOf("\r\n\r\n"));
     const auto found = answers_.constFind(path);
     const Answer a = found != answers_.constEnd() ? *found : Answer{"404 Not Found", "", ""};
     QByteArray reply = "HTTP/1.1 " + a.status + "\r\nContent-Length: " + QByteArray::number(a.body.size()) +

@@ -31,6 +31,8 @@ public:
 
     // Every path asked for, in order.
     QStringList requests() const { return requests_; }
+    // The header lines of every request, in order (the request line first).
+    QList<QByteArray> requestHeads() const { return heads_; }
 
 private:
     void answer(QTcpSocket* socket);
@@ -44,4 +46,5 @@ private:
     };
     QHash<QString, Answer> answers_;
     QStringList requests_;
+    QList<QByteArray> heads_;
 };

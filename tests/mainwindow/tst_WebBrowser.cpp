@@ -144,10 +144,10 @@ void WebBrowserTest::sandboxIsOffOnlyForRoot() {
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     prepareWebEngineEnvironment(false);
-    QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--disable-gpu --log-level=3"));
+    QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--disable-gpu --log-level=3 --lang=zh-CN"));
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--log-level=0");
     prepareWebEngineEnvironment(true);
-    QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--log-level=0 --no-sandbox"));
+    QCOMPARE(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray("--log-level=0 --no-sandbox --lang=zh-CN"));
     // Not the variable that makes the engine announce it on the console.
     QVERIFY(!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", saved);

@@ -7,11 +7,13 @@
 #include <QTextBlock>
 
 #include <functional>
+#include <optional>
 
 #include "AboutDialog.h"
 #include "AboutTexts.h"
 #include "ClientSettings.h"
 #include "MainWindow.h"
+#include "MessageBox.h"
 #include "NotificationPopup.h"
 #include "ShellController.h"
 #include "ShellTestEnv.h"
@@ -49,6 +51,8 @@ private slots:
     void aboutClosesByEveryWay();
     void aboutLinksOpenOutsideAndStayOpen();
     void closingSecondaryWindowsNeverEndsTheProgram();
+    void pageDialogOfHiddenWindowIsAnnouncedAtTheTray_data();
+    void pageDialogOfHiddenWindowIsAnnouncedAtTheTray();
 };
 
 void ShellWindowsTest::cleanup() {
@@ -321,6 +325,41 @@ void ShellWindowsTest::closingSecondaryWindowsNeverEndsTheProgram() {
     disconnect(connection);
     QApplication::setQuitOnLastWindowClosed(false);
     QCOMPARE(lastClosed, 0);
+}
+
+void ShellWindowsTest::pageDialogOfHiddenWindowIsAnnouncedAtTheTray_data() {
+    QTest::addColumn<bool>("tray");
+    QTest::newRow("with a tray: a notification, whose click shows the window") << true;
+    QTest::newRow("without a tray: nothing shown") << false;
+}
+
+// A page of the hidden main window waits for the member's answer to its dialog: the tray says so, and a
+// click on the notification shows the window (with the dialog), not the updater.
+void ShellWindowsTest::pageDialogOfHiddenWindowIsAnnouncedAtTheTray() {
+    QFETCH(bool, tray);
+    test::newProgramFolder(QStringLiteral("pagedialog"));
+    MessageBox::ClearShown();
+    MainWindow::setTrayAvailableForTesting(tray);
+    ShellController shell;
+    MainWindow window(&shell);
+    window.show();
+    window.hideToTray();
+    QSignalSpy shown(&shell.tray(), &TrayIcon::messageShown);
+    emit window.web().pageDialogWhileHidden();
+    MainWindow::setTrayAvailableForTesting(std::nullopt);
+    if (!tray) {
+        QCOMPARE(shown.count(), 0);
+        return;
+    }
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(shown.first().at(0).toString(), QStringLiteral("Orrinda"));
+    QCOMPARE(shown.first().at(1).toString(),
+             QStringLiteral("门户页面有一个对话框在等您回答，点击此处查看。"));
+    QVERIFY(!window.isVisible());
+    emit shell.tray().icon().messageClicked();
+    QTRY_VERIFY(window.isVisible());
+    // No updater lies in this program folder: had the click started it, its failure would be shown.
+    QVERIFY(!MessageBox::LastShown().has_value());
 }
 
 VQ_SHELL_TEST_MAIN(ShellWindowsTest)

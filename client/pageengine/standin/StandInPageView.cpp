@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "LogCategories.h"
+#include "MessageBox.h"
 #include "PortalOrigins.h"
 
 namespace velquist {
@@ -14,6 +15,8 @@ namespace {
 const QString kTestBuild = QStringLiteral(
     "测试版本：本程序没有网页引擎，只供测试，不可发布。\n"
     "Test build without a web engine: for tests only, never to be shipped.\n\n%1");
+
+const QString kCannotPrint = QStringLiteral("测试版本没有网页引擎，不能打印页面。");
 
 void appendToNavigationLog(const QUrl& address) {
     const QString path = qEnvironmentVariable("VELQUIST_STANDIN_NAVIGATION_LOG");
@@ -99,6 +102,12 @@ void StandInPageView::mouseReleaseEvent(QMouseEvent* event) {
     } else {
         PageView::mouseReleaseEvent(event);
     }
+}
+
+void StandInPageView::print() {
+    qCInfo(lcBrowser) << "the test build without a web engine cannot print";
+    MessageBox::Show(window(), kCannotPrint, QStringLiteral("Orrinda"), QMessageBox::Information,
+                     QMessageBox::Ok);
 }
 
 QUrl StandInPageView::address() const { return address_; }

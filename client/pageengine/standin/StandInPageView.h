@@ -28,6 +28,8 @@ public:
     void goForward() override;
     bool canGoBack() const override;
     bool canGoForward() const override;
+    // The test build cannot print: it says so (the log, and a message box for the member who asked).
+    void print() override;
 
     // The address shown now.
     QUrl address() const;

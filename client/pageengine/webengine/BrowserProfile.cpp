@@ -12,6 +12,7 @@
 #include "DownloadList.h"
 #include "DownloadRules.h"
 #include "DownloadTracker.h"
+#include "EngineLanguage.h"
 #include "LogCategories.h"
 #include "MessageBox.h"
 #include "PortalOrigins.h"
@@ -108,6 +109,7 @@ QWebEngineProfile* BrowserProfile::shared() {
     profile->setCachePath(QDir(cache).filePath(QStringLiteral("WebEngine")));
     // Session cookies too: the portal's login is a session cookie and should survive a restart.
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    applyEngineLanguage(*profile);
     DownloadTracker* tracker = g_held->tracker_.get();
     QObject::connect(profile.get(), &QWebEngineProfile::downloadRequested, tracker,
                      [tracker](QWebEngineDownloadRequest* download) { offerDownload(*tracker, download); });

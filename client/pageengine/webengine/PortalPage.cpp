@@ -10,11 +10,13 @@
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWidget>
 
 #include "DownloadRules.h"
 #include "FrameRequestGuard.h"
 #include "LogCategories.h"
 #include "NotificationPermission.h"
+#include "PageDialogs.h"
 #include "PortalOrigins.h"
 #include "SignInPrompt.h"
 
@@ -156,6 +158,33 @@ void PortalPage::onNewWindowRequested(QWebEngineNewWindowRequest& request) {
     }
     qCInfo(lcBrowser) << "refused a new window for" << url.toDisplayString()
                       << (request.isUserInitiated() ? "" : "(not asked for by the user)");
+}
+
+namespace {
+
+// The page's dialog, after telling whoever listens that its window is out of sight: a dialog of a window
+// hidden in the tray would otherwise keep the page waiting unseen.
+PageDialogAnswer AskFor(PortalPage& page, PageDialogKind kind, const QString& text, const QString& value) {
+    QWidget* owner = PageDialogs::ownerOf(page);
+    if (PageDialogs::isOutOfSight(owner)) emit page.dialogOpenedWhileHidden();
+    return PageDialogs::ask(kind, text, value, owner);
+}
+
+}  // namespace
+
+void PortalPage::javaScriptAlert(const QUrl& /*securityOrigin*/, const QString& msg) {
+    AskFor(*this, PageDialogKind::Alert, msg, {});
+}
+
+bool PortalPage::javaScriptConfirm(const QUrl& /*securityOrigin*/, const QString& msg) {
+    return AskFor(*this, PageDialogKind::Confirm, msg, {}).accepted;
+}
+
+bool PortalPage::javaScriptPrompt(const QUrl& /*securityOrigin*/, const QString& msg,
+                                  const QString& defaultValue, QString* result) {
+    const PageDialogAnswer answer = AskFor(*this, PageDialogKind::Prompt, msg, defaultValue);
+    if (answer.accepted && result != nullptr) *result = answer.value;
+    return answer.accepted;
 }
 
 }  // namespace velquist

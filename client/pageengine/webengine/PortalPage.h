@@ -42,9 +42,16 @@ public:
 signals:
     // The user asked for address outside the client.
     void outsideRequested(const QUrl& address);
+    // The page opened a dialog (alert, confirm, prompt) while its window is out of sight.
+    void dialogOpenedWhileHidden();
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    // The page's dialogs, titled with the program's name and modal to the window (PageDialogs.h).
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override;
 
 private:
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "EngineLanguage.h"
+
 namespace velquist {
 
 namespace {
@@ -56,6 +58,8 @@ void prepareWebEngineEnvironment(bool runningAsRoot) {
     };
     if (runningAsRoot && !flags.contains("--no-sandbox")) add(QByteArrayLiteral("--no-sandbox"));
     if (!flags.contains("--log-level")) add(QByteArrayLiteral("--log-level=3"));
+    // The engine's own texts in the program's language, whatever the system's locale.
+    addEngineLanguageFlag(flags);
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     // The engine of this Qt keeps the page's accessible tree from screen readers on Linux unless asked.
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
