@@ -204,6 +204,8 @@ bool MainWindow::trayAvailable() {
 }
 
 void MainWindow::hideToTray() {
+    // Told before it goes, while the page can still be pictured as it is shown.
+    web_->setHiddenFromMember(true);
     if (trayAvailable()) {
         hide();
     } else {
@@ -247,6 +249,18 @@ void MainWindow::selectTab(std::int16_t n) {
 void MainWindow::notificationDelayElapsed() {
     notificationTimer_.stop();
     if (hooks_ != nullptr) hooks_->openNotification();
+}
+
+// Whatever shows the window (tray, menu, a second start, a notice) makes its page active before the window
+// is drawn; whatever hides it (the tray, minimizing) lets the page go.
+void MainWindow::showEvent(QShowEvent* event) {
+    web_->setHiddenFromMember(false);
+    QWidget::showEvent(event);
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    web_->setHiddenFromMember(true);
+    QWidget::hideEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

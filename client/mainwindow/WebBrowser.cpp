@@ -40,6 +40,7 @@ PageView* WebBrowser::ensureView() {
     if (view_ == nullptr) return nullptr;
     view_->setObjectName(QStringLiteral("page"));
     view_->setShowsOwnPage(showsOwnPage_);
+    if (hiddenFromMember_) view_->setHiddenFromMember(true);
     connect(view_, &PageView::outsideRequested, this,
             [this](const QUrl& address) { openOutside(address.toString()); });
     layout()->addWidget(view_);
@@ -56,6 +57,11 @@ void WebBrowser::navigate(const QString& address) {
 void WebBrowser::setShowsOwnPage(bool shows) {
     showsOwnPage_ = shows;
     if (view_ != nullptr) view_->setShowsOwnPage(shows);
+}
+
+void WebBrowser::setHiddenFromMember(bool hidden) {
+    hiddenFromMember_ = hidden;
+    if (view_ != nullptr) view_->setHiddenFromMember(hidden);
 }
 
 void WebBrowser::openOutside(const QString& address) {

@@ -38,6 +38,10 @@ public:
     // PageEngine is held).
     PageView* view() const;
 
+    // Its window was hidden from the member or shown again: the page is let go while hidden and is back,
+    // active, when shown (PageView::setHiddenFromMember).
+    void setHiddenFromMember(bool hidden);
+
     // Reloads the page shown (F5).
     void reload();
     // Multiplies the page's zoom by factor, within 25 % to 500 %.
@@ -58,6 +62,7 @@ private:
     PageView* view_ = nullptr;
     QString requested_;
     bool showsOwnPage_ = true;
+    bool hiddenFromMember_ = false;
 };
 
 }  // namespace velquist

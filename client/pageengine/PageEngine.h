@@ -26,6 +26,9 @@ public:
     // The page's zoom, 1.0 for 100 %.
     virtual double zoomFactor() const = 0;
     virtual void setZoomFactor(double factor) = 0;
+    // The window showing the page was hidden from the member (in the tray, minimized) or shown again: a
+    // hidden page is let go as far as it safely can be, and is back, active, before the window is drawn.
+    virtual void setHiddenFromMember(bool hidden) = 0;
 
 signals:
     // The user asked for address outside the client (the system's browser or mail program).

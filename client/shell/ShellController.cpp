@@ -7,6 +7,7 @@
 
 #include "AboutDialog.h"
 #include "ClientSettings.h"
+#include "HiddenPagePolicy.h"
 #include "LogCategories.h"
 #include "MainWindow.h"
 #include "NotificationPopup.h"
@@ -80,6 +81,9 @@ void ShellController::openNotification() {
     if (notificationOpened_ || main_ == nullptr || exited_) return;
     notificationOpened_ = true;
     popup_ = new NotificationPopup(main_);
+    // The main window's page is not discarded while the pop-up shows.
+    HiddenPagePolicy::setPopupShown(true);
+    connect(popup_, &QObject::destroyed, this, [] { HiddenPagePolicy::setPopupShown(false); });
     popup_->open();
 }
 

@@ -64,6 +64,11 @@ double StandInPageView::zoomFactor() const { return zoom_; }
 
 void StandInPageView::setZoomFactor(double factor) { zoom_ = factor; }
 
+// Its page is a label: there is no renderer to let go while hidden.
+void StandInPageView::setHiddenFromMember(bool hidden) {
+    qCInfo(lcBrowser) << "stand-in page" << (hidden ? "hidden" : "shown") << "(nothing to let go)";
+}
+
 QUrl StandInPageView::address() const { return address_; }
 
 void StandInPageView::show(const QUrl& address) {

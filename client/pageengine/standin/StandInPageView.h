@@ -20,6 +20,7 @@ public:
     void setShowsOwnPage(bool shows) override;
     double zoomFactor() const override;
     void setZoomFactor(double factor) override;
+    void setHiddenFromMember(bool hidden) override;
 
     // The address shown now.
     QUrl address() const;

@@ -5,6 +5,8 @@
 #include <QWebEngineView>
 
 #include "LogCategories.h"
+#include "PageCover.h"
+#include "PageLifecycle.h"
 #include "PageRecovery.h"
 #include "PortalOrigins.h"
 #include "PortalPage.h"
@@ -18,6 +20,9 @@ WebEnginePageView::WebEnginePageView(QWebEngineProfile* profile, QWidget* parent
     connect(page_, &PortalPage::outsideRequested, this, &PageView::outsideRequested);
     view_->setPage(page_);
     recovery_ = new PageRecovery(page_, this);
+    lifecycle_ = new PageLifecycle(page_);
+    cover_ = new PageCover(view_, page_, this);
+    connect(lifecycle_, &PageLifecycle::restoring, cover_, &PageCover::coverUntilLoaded);
     setFocusProxy(view_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -46,9 +51,16 @@ double WebEnginePageView::zoomFactor() const { return view_->zoomFactor(); }
 
 void WebEnginePageView::setZoomFactor(double factor) { view_->setZoomFactor(factor); }
 
+void WebEnginePageView::setHiddenFromMember(bool hidden) {
+    if (hidden && !lifecycle_->hiddenFromMember()) cover_->rememberPicture();
+    lifecycle_->setHiddenFromMember(hidden);
+}
+
 QWebEngineView* WebEnginePageView::webView() const { return view_; }
 
 PageRecovery* WebEnginePageView::recovery() const { return recovery_; }
+
+PageLifecycle* WebEnginePageView::lifecycle() const { return lifecycle_; }
 
 // The view draws into a child widget it makes later; the member's input arrives there.
 void WebEnginePageView::watchForInput(QObject* object) {

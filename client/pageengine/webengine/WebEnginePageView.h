@@ -6,6 +6,8 @@ class QWebEngineView;
 
 namespace velquist {
 
+class PageCover;
+class PageLifecycle;
 class PageRecovery;
 class PortalPage;
 
@@ -23,11 +25,14 @@ public:
     void setShowsOwnPage(bool shows) override;
     double zoomFactor() const override;
     void setZoomFactor(double factor) override;
+    void setHiddenFromMember(bool hidden) override;
 
     // The engine's own view (what the engine's tests look into).
     QWebEngineView* webView() const;
     // What stands in for pages that cannot be shown.
     PageRecovery* recovery() const;
+    // Lets the page go while its window is hidden.
+    PageLifecycle* lifecycle() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,6 +43,8 @@ private:
     QWebEngineView* view_ = nullptr;
     PortalPage* page_ = nullptr;
     PageRecovery* recovery_ = nullptr;
+    PageLifecycle* lifecycle_ = nullptr;
+    PageCover* cover_ = nullptr;
 };
 
 }  // namespace velquist
