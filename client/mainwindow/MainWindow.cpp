@@ -185,6 +185,8 @@ WebBrowser& MainWindow::web() { return *web_; }
 QColor MainWindow::backColor() const { return backColor_; }
 
 void MainWindow::showFromTray() {
+    // The page is made active (a discarded one starts loading) before the window is drawn.
+    web_->setHiddenFromMember(false);
     if (isMinimized()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
     }

@@ -3,6 +3,7 @@
 // shown; kept while it holds what the member typed, asks before it is left, loads, plays sound, may notify
 // or the pop-up shows; and the pop-up's own renderer gone with the pop-up.
 #include <QDir>
+#include <QLabel>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -182,9 +183,15 @@ void HiddenPageTest::hiddenPastTheDelayTheRendererEndsAndShownThePageIsBack() {
     QVERIFY(ended.isEmpty());
 
     QSignalSpy reloaded(page, &QWebEnginePage::loadFinished);
+    auto* cover = window.web().findChild<QLabel*>(QStringLiteral("pageCover"));
+    QVERIFY(cover != nullptr);
     window.showFromTray();
-    // Active as the window is shown, and the last address loaded again.
+    // Active as the window is shown, the last picture of the page over it until it has loaded its last
+    // address again.
     QCOMPARE(page->lifecycleState(), State::Active);
+    QVERIFY(cover->isVisible());
+    QVERIFY(!cover->pixmap().isNull());
+    QCOMPARE(cover->pixmap().size(), view->size());
     QTRY_COMPARE_WITH_TIMEOUT(reloaded.size(), 1, kWaitMs);
     QCOMPARE(reloaded.first().first().toBool(), true);
     QTRY_COMPARE_WITH_TIMEOUT(probe::evaluate(page,
@@ -197,8 +204,6 @@ void HiddenPageTest::hiddenPastTheDelayTheRendererEndsAndShownThePageIsBack() {
     QVERIFY(RendererRuns(page->renderProcessPid()));
     QVERIFY(page->renderProcessPid() != renderer);
     // The cover over the reloading page is gone once it has loaded.
-    auto* cover = window.web().findChild<QWidget*>(QStringLiteral("pageCover"));
-    QVERIFY(cover != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!cover->isVisible(), kWaitMs);
     MainWindow::setTrayAvailableForTesting(std::nullopt);
 }
@@ -285,8 +290,8 @@ void HiddenPageTest::pagesKeptOrLetGo() {
         QTRY_VERIFY_WITH_TIMEOUT(!RendererRuns(renderer), kWaitMs);
         return;
     }
-    // Past the delay, the page looked at and kept.
-    QTRY_VERIFY_WITH_TIMEOUT(LogLinesWith(kKept) > keptBefore, kWaitMs);
+    // Past the delay, the page looked at and kept, twice.
+    QTRY_VERIFY_WITH_TIMEOUT(LogLinesWith(kKept) > keptBefore + 1, kWaitMs);
     QCOMPARE(page->lifecycleState(), expect == QLatin1String("active") ? State::Active : State::Frozen);
     QVERIFY(RendererRuns(renderer));
     if (acts.contains(QLatin1String("popup"))) {

@@ -4,6 +4,7 @@
 #include <QWebEngineLoadingInfo>
 
 #include <algorithm>
+#include <utility>
 
 #include "HeldInputProbe.h"
 #include "LogCategories.h"
@@ -63,6 +64,11 @@ PageLifecycle::PageLifecycle(QWebEnginePage* page)
     connect(page, &QWebEnginePage::recentlyAudibleChanged, this, &PageLifecycle::reconsider);
     connect(page, &QWebEnginePage::recommendedStateChanged, this, &PageLifecycle::reconsider);
     connect(page, &QWebEnginePage::visibleChanged, this, &PageLifecycle::reconsider);
+    // Whoever makes a discarded page active (this class, or the engine as its view is shown), it loads again.
+    connect(page, &QWebEnginePage::lifecycleStateChanged, this, [this](State state) {
+        const State was = std::exchange(state_, state);
+        if (was == State::Discarded && state == State::Active) emit restoring();
+    });
 }
 
 void PageLifecycle::setHiddenFromMember(bool hidden) {
@@ -81,7 +87,6 @@ void PageLifecycle::setHiddenFromMember(bool hidden) {
     if (was == State::Active) return;
     qCInfo(lcBrowser) << "the page is shown again from" << was;
     page_->setLifecycleState(State::Active);
-    if (was == State::Discarded) emit restoring();
 }
 
 HiddenPageFacts PageLifecycle::facts() const {
@@ -128,7 +133,7 @@ void PageLifecycle::reconsider() {
         const HiddenPageFacts f = facts();
         const qint64 delay = HiddenPagePolicy::discardDelayMs();
         const qint64 left = delay - f.hiddenForMs;
-        if (left <= 0) {
+        if (left <= 0 && rest != PageRest::Discarded) {
             qCInfo(lcBrowser) << "past the delay the hidden page is kept" << page_->lifecycleState()
                               << "engine allows" << page_->recommendedState() << "loading" << f.loading
                               << "audible" << f.audible << "member's input" << f.holdsMemberInput << "unknown"

@@ -30,7 +30,8 @@ public:
     bool hiddenFromMember() const { return hidden_; }
 
 signals:
-    // A discarded page was made active again and is loading its address.
+    // A discarded page was made active again (by this class or by the engine as the view is shown) and
+    // loads its address again.
     void restoring();
 
 private:
@@ -42,6 +43,7 @@ private:
     QWebEnginePage* page_;
     HeldInputProbe* probe_;
     bool hidden_ = false;
+    QWebEnginePage::LifecycleState state_ = QWebEnginePage::LifecycleState::Active;
     bool loading_ = false;
     bool asking_ = false;
     std::optional<bool> holdsInput_;  // the page's last answer since it was hidden
