@@ -205,6 +205,8 @@ WebBrowser& MainWindow::web() { return *web_; }
 QColor MainWindow::backColor() const { return backColor_; }
 
 void MainWindow::showFromTray() {
+    // The page is made active (a discarded one starts loading) before the window is drawn.
+    web_->setHiddenFromMember(false);
     if (isMinimized()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
     }
@@ -224,6 +226,8 @@ bool MainWindow::trayAvailable() {
 }
 
 void MainWindow::hideToTray() {
+    // Told before it goes, while the page can still be pictured as it is shown.
+    web_->setHiddenFromMember(true);
     if (trayAvailable()) {
         hide();
     } else {
@@ -333,6 +337,18 @@ bool MainWindow::focusNextPrevChild(bool next) {
     const std::ptrdiff_t target = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
     order[static_cast<std::size_t>(target)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+// Whatever shows the window (tray, menu, a second start, a notice) makes its page active before the window
+// is drawn; whatever hides it (the tray, minimizing) lets the page go.
+void MainWindow::showEvent(QShowEvent* event) {
+    web_->setHiddenFromMember(false);
+    QWidget::showEvent(event);
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    web_->setHiddenFromMember(true);
+    QWidget::hideEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -49,6 +49,7 @@ PageView* WebBrowser::ensureView() {
     view_->setObjectName(QStringLiteral("page"));
     view_->setShowsOwnPage(showsOwnPage_);
     view_->setZoomFactor(zoom_);
+    if (hiddenFromMember_) view_->setHiddenFromMember(true);
     connect(view_, &PageView::outsideRequested, this,
             [this](const QUrl& address) { openOutside(address.toString()); });
     connect(view_, &PageView::titleChanged, this, &WebBrowser::titleChanged);
@@ -68,6 +69,11 @@ void WebBrowser::navigate(const QString& address) {
 void WebBrowser::setShowsOwnPage(bool shows) {
     showsOwnPage_ = shows;
     if (view_ != nullptr) view_->setShowsOwnPage(shows);
+}
+
+void WebBrowser::setHiddenFromMember(bool hidden) {
+    hiddenFromMember_ = hidden;
+    if (view_ != nullptr) view_->setHiddenFromMember(hidden);
 }
 
 void WebBrowser::openOutside(const QString& address) {

@@ -42,6 +42,9 @@ public:
 
     // Puts widget under the page, across the control (the download bar).
     void addBelowPage(QWidget* widget);
+    // Its window was hidden from the member or shown again: the page is let go while hidden and is back,
+    // active, when shown (PageView::setHiddenFromMember).
+    void setHiddenFromMember(bool hidden);
 
     // Reloads the page shown (F5).
     void reload();
@@ -92,6 +95,7 @@ private:
     double zoom_ = 1.0;
     StoredZoom* storedZoom_ = nullptr;
     FindBar* findBar_ = nullptr;
+    bool hiddenFromMember_ = false;
 };
 
 }  // namespace velquist

@@ -36,6 +36,9 @@ public:
     virtual bool canGoForward() const = 0;
     // Opens the system's print dialog for the page as it stands (Ctrl+P); a print that fails says so.
     virtual void print() = 0;
+    // The window showing the page was hidden from the member (in the tray, minimized) or shown again: a
+    // hidden page is let go as far as it safely can be, and is back, active, before the window is drawn.
+    virtual void setHiddenFromMember(bool hidden) = 0;
 
 signals:
     // The user asked for address outside the client (the system's browser or mail program).

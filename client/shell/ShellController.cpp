@@ -9,6 +9,7 @@
 #include "AboutDialog.h"
 #include "ClientSettings.h"
 #include "DownloadTrayNotices.h"
+#include "HiddenPagePolicy.h"
 #include "LogCategories.h"
 #include "MainWindow.h"
 #include "NotificationPopup.h"
@@ -98,6 +99,9 @@ void ShellController::openNotification() {
     if (notificationOpened_ || main_ == nullptr || exited_) return;
     notificationOpened_ = true;
     popup_ = new NotificationPopup(main_);
+    // The main window's page is not discarded while the pop-up shows.
+    HiddenPagePolicy::setPopupShown(true);
+    connect(popup_, &QObject::destroyed, this, [] { HiddenPagePolicy::setPopupShown(false); });
     popup_->open();
 }
 

@@ -110,6 +110,11 @@ void StandInPageView::print() {
                      QMessageBox::Ok);
 }
 
+// Its page is a label: there is no renderer to let go while hidden.
+void StandInPageView::setHiddenFromMember(bool hidden) {
+    qCInfo(lcBrowser) << "stand-in page" << (hidden ? "hidden" : "shown") << "(nothing to let go)";
+}
+
 QUrl StandInPageView::address() const { return address_; }
 
 void StandInPageView::show(const QUrl& address) {

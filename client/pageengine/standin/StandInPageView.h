@@ -30,6 +30,7 @@ public:
     bool canGoForward() const override;
     // The test build cannot print: it says so (the log, and a message box for the member who asked).
     void print() override;
+    void setHiddenFromMember(bool hidden) override;
 
     // The address shown now.
     QUrl address() const;

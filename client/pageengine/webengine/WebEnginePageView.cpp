@@ -12,6 +12,8 @@
 #include "LogCategories.h"
 #include "PageContextMenu.h"
 #include "PagePrinter.h"
+#include "PageCover.h"
+#include "PageLifecycle.h"
 #include "PageRecovery.h"
 #include "PortalOrigins.h"
 #include "PortalPage.h"
@@ -31,6 +33,9 @@ WebEnginePageView::WebEnginePageView(QWebEngineProfile* profile, QWidget* parent
     // The engine's own menu would be English and offer view source and save page: the client's instead.
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view_, &QWidget::customContextMenuRequested, this, &WebEnginePageView::showContextMenu);
+    lifecycle_ = new PageLifecycle(page_);
+    cover_ = new PageCover(view_, page_, this);
+    connect(lifecycle_, &PageLifecycle::restoring, cover_, &PageCover::coverUntilLoaded);
     setFocusProxy(view_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -79,6 +84,11 @@ bool WebEnginePageView::canGoBack() const { return view_->history()->canGoBack()
 bool WebEnginePageView::canGoForward() const { return view_->history()->canGoForward(); }
 
 void WebEnginePageView::print() { printer_->print(); }
+
+void WebEnginePageView::setHiddenFromMember(bool hidden) {
+    if (hidden && !lifecycle_->hiddenFromMember()) cover_->rememberPicture();
+    lifecycle_->setHiddenFromMember(hidden);
+}
 
 QWebEngineView* WebEnginePageView::webView() const { return view_; }
 
@@ -148,6 +158,8 @@ void WebEnginePageView::runMenuEntry(PageMenuEntry entry, const QUrl& linkUrl) {
             break;
     }
 }
+
+PageLifecycle* WebEnginePageView::lifecycle() const { return lifecycle_; }
 
 // The view draws into a child widget it makes later; the member's input arrives there.
 void WebEnginePageView::watchForInput(QObject* object) {

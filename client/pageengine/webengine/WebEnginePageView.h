@@ -11,6 +11,8 @@ class QWebEngineView;
 namespace velquist {
 
 class PagePrinter;
+class PageCover;
+class PageLifecycle;
 class PageRecovery;
 class PortalPage;
 enum class PageMenuEntry;
@@ -36,6 +38,7 @@ public:
     bool canGoBack() const override;
     bool canGoForward() const override;
     void print() override;
+    void setHiddenFromMember(bool hidden) override;
 
     // The engine's own view (what the engine's tests look into).
     QWebEngineView* webView() const;
@@ -44,6 +47,8 @@ public:
     // The context menu shown now (null when none is open).
     QMenu* contextMenu() const;
     PagePrinter* printer() const;
+    // Lets the page go while its window is hidden.
+    PageLifecycle* lifecycle() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,6 +65,8 @@ private:
     quint64 findRequest_ = 0;
     PagePrinter* printer_ = nullptr;
     QPointer<QMenu> contextMenu_;
+    PageLifecycle* lifecycle_ = nullptr;
+    PageCover* cover_ = nullptr;
 };
 
 }  // namespace velquist
