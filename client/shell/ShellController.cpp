@@ -27,9 +27,9 @@ ShellController::ShellController(QObject* parent) : QObject(parent) {
     connect(&tray_, &TrayIcon::showRequested, this, &ShellController::showMainWindow);
     connect(&tray_, &TrayIcon::menuRequested, this, &ShellController::popupMainMenuFromTray);
     // The update's notification; the portal's, the downloads' and a waiting page dialog's run their own
-    // click (PortalNotices, DownloadTrayNotices, announcePageDialog). Downloads are told at the tray while the window is hidden there (without a tray
-    // it is minimized, and its bar shows them once it is back); a click on such a notice shows the window
-    // with its download bar.
+    // click (PortalNotices, DownloadTrayNotices, announcePageDialog). Downloads are told at the tray while
+    // the window is hidden there (without a tray it is minimized, and its bar shows them once it is back); a
+    // click on such a notice shows the window with its download bar.
     connect(&tray_, &TrayIcon::messageClicked, this, [] { startUpdater(); });
     portalNotices_ = new PortalNotices(
         tray_, [this] { showMainWindow(); }, this);
@@ -177,8 +177,9 @@ void ShellController::announcePageDialog() {
         qCInfo(lcBrowser) << "a page's dialog waits in the hidden window: no tray icon to say so";
         return;
     }
-    tray_.showMessage(QStringLiteral("Orrinda"), QStringLiteral("门户页面有一个对话框在等您回答，点击此处查看。"),
-                      QIcon(), [this] { showMainWindow(); });
+    tray_.showMessage(QStringLiteral("Orrinda"),
+                      QStringLiteral("门户页面有一个对话框在等您回答，点击此处查看。"), QIcon(),
+                      [this] { showMainWindow(); });
 }
 
 // The quit dialog and the About window are modal without an owner among the client's windows; a

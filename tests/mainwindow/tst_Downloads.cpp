@@ -365,7 +365,8 @@ void DownloadsTest::downloadGoesOnWhileTheWindowIsHidden() {
     TrayIcon tray;
     tray.setOn(true);
     int windowShown = 0;
-    DownloadTrayNotices notices(tray, [this] { return !window_->isVisible(); }, [&] { ++windowShown; });
+    DownloadTrayNotices notices(
+        tray, [this] { return !window_->isVisible(); }, [&] { ++windowShown; });
     QList<QStringList> shown;
     connect(&tray, &TrayIcon::messageShown, this, [&](const QString& title, const QString& text) {
         shown << QStringList{title, text};

@@ -11,9 +11,9 @@
 
 #include "LogCategories.h"
 #include "PageContextMenu.h"
-#include "PagePrinter.h"
 #include "PageCover.h"
 #include "PageLifecycle.h"
+#include "PagePrinter.h"
 #include "PageRecovery.h"
 #include "PortalOrigins.h"
 #include "PortalPage.h"
