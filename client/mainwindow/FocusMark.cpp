@@ -1,6 +1,7 @@
 #include "FocusMark.h"
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
@@ -41,6 +42,13 @@ void draw(QPainter& painter, const QWidget& control, const QPixmap& picture) {
     painter.setPen(inner);
     painter.drawRect(QRectF(area).adjusted(width + half, width + half, -width - half, -width - half));
     painter.restore();
+}
+
+bool isActivationKey(const QKeyEvent& event) {
+    const bool plain = event.modifiers() == Qt::NoModifier || event.modifiers() == Qt::KeypadModifier;
+    const int key = event.key();
+    return plain && !event.isAutoRepeat() &&
+           (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
 }
 
 }  // namespace velquist::FocusMark

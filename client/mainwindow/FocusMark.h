@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 
+class QKeyEvent;
 class QPainter;
 class QPixmap;
 class QWidget;
@@ -19,6 +20,8 @@ int lineWidth(qreal devicePixelRatio);
 QColor contrastColour(const QPixmap& picture);
 // Draws the mark inside control's rectangle; picture is what the control shows.
 void draw(QPainter& painter, const QWidget& control, const QPixmap& picture);
+// Whether key clicks a focused picture control: Enter, Return or Space, unmodified and not repeated.
+bool isActivationKey(const QKeyEvent& event);
 
 }  // namespace FocusMark
 

@@ -65,10 +65,7 @@ void PictureButton::paintEvent(QPaintEvent* event) {
 }
 
 void PictureButton::keyPressEvent(QKeyEvent* event) {
-    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
-    const int key = event->key();
-    if (plain && !event->isAutoRepeat() &&
-        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+    if (FocusMark::isActivationKey(*event)) {
         click();
         return;
     }

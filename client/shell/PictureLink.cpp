@@ -24,10 +24,7 @@ void PictureLink::paintEvent(QPaintEvent* event) {
 }
 
 void PictureLink::keyPressEvent(QKeyEvent* event) {
-    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
-    const int key = event->key();
-    if (plain && !event->isAutoRepeat() &&
-        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+    if (FocusMark::isActivationKey(*event)) {
         click();
         return;
     }

@@ -86,6 +86,26 @@ xsession_wait_for() {
     "$@"
 }
 
+# Waits up to $2 seconds by the clock for a line matching $1 in the log $3.
+xsession_wait_log() {
+    local deadline=$((SECONDS + $2))
+    while ((SECONDS < deadline)); do
+        grep -q "$1" "$3" && return 0
+        sleep 0.1
+    done
+    grep -q "$1" "$3"
+}
+
+# Waits up to 10 seconds by the clock for a server to listen on 127.0.0.1 port $1.
+xsession_wait_port() {
+    local deadline=$((SECONDS + 10))
+    while ((SECONDS < deadline)); do
+        (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+        sleep 0.1
+    done
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
 # Starts Xvfb with openbox (and with --tray a tray host) on a private display, after checking the tools.
 # Fails the script (exit 1, saying what) when any of them does not come up: a run on whatever display was
 # inherited, or without the window manager or tray host it is meant to meet, would prove nothing.

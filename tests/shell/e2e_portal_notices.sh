@@ -27,11 +27,7 @@ cp "$test_client" "$dir/Velquist"
 
 "$tools_dir/velquist-portal" --port "$port" --quit-after 200 >"$xsession_tmp/portal.log" 2>&1 &
 xsession_track $!
-for _ in $(seq 100); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-    sleep 0.1
-done
-(exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { cat "$xsession_tmp/portal.log" >&2; fail "the demo portal did not start"; }
+xsession_wait_port "$port" || { cat "$xsession_tmp/portal.log" >&2; fail "the demo portal did not start"; }
 
 start_client() {
     "$dir/Velquist" "$base" /msg_client.php >"$1" 2>&1 &
@@ -39,15 +35,6 @@ start_client() {
     xsession_track "$pid"
 }
 
-# Waits up to $2 seconds for a line matching $1 in the client's log $3.
-wait_log() {
-    local i
-    for i in $(seq $(($2 * 10))); do
-        grep -q "$1" "$3" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # Visible windows of the client other than its main window and its tray icon.
 other_windows() {
@@ -99,11 +86,11 @@ question=$(wait_other_window 60) || { cat "$log1" >&2; fail "no question about n
 sleep 0.5
 import -window root "$out_dir/portal_notices_question.png"
 xdotool windowactivate --sync "$question" key Return 2>/dev/null || xdotool key Return
-wait_log "the member allowed the portal's notifications" 20 "$log1" || { cat "$log1" >&2; fail "the answer did not arrive"; }
+xsession_wait_log "the member allowed the portal's notifications" 20 "$log1" || { cat "$log1" >&2; fail "the answer did not arrive"; }
 grep -q "^PortalNotifications=1" "$dir/config.ini" || fail "the answer was not kept: $(cat "$dir/config.ini")"
 
 echo "-- the page's notification beside the tray icon, and the count on the icon"
-wait_log "showing a notification of .*127.0.0.1:$port" 30 "$log1" || { cat "$log1" >&2; fail "no notification shown"; }
+xsession_wait_log "showing a notification of .*127.0.0.1:$port" 30 "$log1" || { cat "$log1" >&2; fail "no notification shown"; }
 balloon=$(wait_other_window 20) || fail "no notification window near the tray icon"
 import -window root "$out_dir/portal_notices_e2e.png"
 for _ in $(seq 100); do (($(badge_pixels) >= 10)) && break; sleep 0.1; done
@@ -120,7 +107,7 @@ for _ in $(seq 100); do xdotool search --onlyvisible --name '^Orrinda$' 2>/dev/n
 xdotool search --onlyvisible --name '^Orrinda$' 2>/dev/null | grep -qx "$main" && fail "the hide button left the window shown"
 read -r bx by bw bh <<<"$(xsession_geometry "$balloon")"
 xdotool mousemove --sync $((bx + bw / 2)) $((by + bh / 2)) click 1
-wait_log "the member clicked a notification of .*127.0.0.1:$port" 20 "$log1" || { cat "$log1" >&2; fail "the click did not reach the client"; }
+xsession_wait_log "the member clicked a notification of .*127.0.0.1:$port" 20 "$log1" || { cat "$log1" >&2; fail "the click did not reach the client"; }
 xsession_wait_window '^Orrinda$' 20 >/dev/null || fail "the main window was not shown"
 
 echo "-- after a restart: no question, the notification again"
@@ -129,7 +116,7 @@ xsession_wait_exit "$pid" 20 || fail "the client did not end on SIGTERM"
 log2="$xsession_tmp/client2.log"
 start_client "$log2"
 main=$(xsession_wait_window '^Orrinda$' 60) || fail "no main window after the restart"
-wait_log "showing a notification of .*127.0.0.1:$port" 60 "$log2" || { cat "$log2" >&2; fail "no notification after the restart"; }
+xsession_wait_log "showing a notification of .*127.0.0.1:$port" 60 "$log2" || { cat "$log2" >&2; fail "no notification after the restart"; }
 grep -q "allowed notifications to .*127.0.0.1:$port.* as the member answered before" "$log2" || fail "not answered from config.ini"
 grep -q "the member allowed" "$log2" && fail "the member was asked again"
 kill "$pid"

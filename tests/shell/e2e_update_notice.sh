@@ -42,11 +42,7 @@ if [ -n "${VQ_E2E_SIGNING_KEY:-}" ]; then
 fi
 "$tools_dir/velquist-portal" --port "$port" --update-root "$chan" --quit-after 200 >"$xsession_tmp/portal.log" 2>&1 &
 xsession_track $!
-for _ in $(seq 100); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-    sleep 0.1
-done
-(exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { cat "$xsession_tmp/portal.log" >&2; fail "the demo portal did not start"; }
+xsession_wait_port "$port" || { cat "$xsession_tmp/portal.log" >&2; fail "the demo portal did not start"; }
 
 # Starts the client; its log goes to $1.
 start_client() {
@@ -55,15 +51,6 @@ start_client() {
     xsession_track "$pid"
 }
 
-# Waits up to $2 seconds for a line matching $1 in the client's log $3.
-wait_log() {
-    local i
-    for i in $(seq $(($2 * 10))); do
-        grep -q "$1" "$3" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # Visible windows of the client that are neither its main window nor its tray icon.
 other_windows() {
@@ -80,7 +67,7 @@ echo "-- a new version on the portal: the client announces it at its tray icon"
 log1="$xsession_tmp/client1.log"
 start_client "$log1"
 main=$(xsession_wait_window '^Orrinda$' 60) || fail "no main window"
-wait_log "announcing version \"$version\"" 40 "$log1" || { cat "$log1" >&2; fail "the client announced nothing"; }
+xsession_wait_log "announcing version \"$version\"" 40 "$log1" || { cat "$log1" >&2; fail "the client announced nothing"; }
 balloon=""
 for _ in $(seq 50); do
     balloon=$(other_windows | head -n 1)
@@ -105,7 +92,7 @@ xsession_wait_exit "$pid" 20 || fail "the client did not end on SIGTERM"
 log2="$xsession_tmp/client2.log"
 start_client "$log2"
 main=$(xsession_wait_window '^Orrinda$' 60) || fail "no main window after the restart"
-wait_log "version \"$version\" was announced before" 40 "$log2" || { cat "$log2" >&2; fail "the second check did not end as expected"; }
+xsession_wait_log "version \"$version\" was announced before" 40 "$log2" || { cat "$log2" >&2; fail "the second check did not end as expected"; }
 grep -q "announcing version" "$log2" && fail "the same version was announced again"
 [ -z "$(other_windows)" ] || fail "a window other than the main window opened after the restart"
 kill "$pid"
@@ -137,7 +124,7 @@ log3="$xsession_tmp/client3.log"
 pid=$!
 xsession_track "$pid"
 main=$(xsession_wait_window '^Orrinda$' 60) || fail "no main window against nginx"
-wait_log "announcing version \"$newer\"" 40 "$log3" || { cat "$log3" >&2; fail "the newer version from nginx was not announced"; }
+xsession_wait_log "announcing version \"$newer\"" 40 "$log3" || { cat "$log3" >&2; fail "the newer version from nginx was not announced"; }
 grep -q "^NotifiedVersion=$newer" "$dir/config.ini" || fail "the newer version was not stored: $(cat "$dir/config.ini")"
 grep -q 'GET /soft/Velquist/Velquist_ver.ini' "$work/nginx-access.log" || fail "nginx saw no request for the list"
 kill "$pid"
