@@ -41,5 +41,7 @@ expect(2 "two.key" keygen one.key two.key)
 expect(2 "--key is required" sign empty-channel)
 expect(1 "has no version list" halt empty-channel)
 expect(1 "has no version list" rollout 20 empty-channel)
+# An absolute folder (on Windows too, where "/" could start an option) is a folder.
+expect(1 "has no version list" halt "${WORK}/empty-channel")
 expect(1 "cannot read the key file" public-key missing.key)
 expect(1 "cannot read the notes file" publish --program-folder program --notes missing.md empty-channel)

@@ -140,6 +140,8 @@ int main(int argc, char** argv) {
         "makes the key pair of signed updates, signs and checks a channel folder.\n"
         "Exit codes: 0 done, 1 the command failed, 2 the command line is wrong.",
         "velquist-channel");
+    // A folder is named by an absolute path, which on Windows may start with "/" too: never an option.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", VersionText());
     app.require_subcommand(1);
     Options o;
