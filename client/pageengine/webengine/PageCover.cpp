@@ -1,5 +1,6 @@
 #include "PageCover.h"
 
+#include <QBuffer>
 #include <QWebEnginePage>
 
 #include "LogCategories.h"
@@ -25,13 +26,38 @@ PageCover::PageCover(QWidget* view, QWebEnginePage* page, QWidget* parent) : QLa
         // One turn of the event loop for the view to take the page's first frame.
         if (isVisible()) QTimer::singleShot(0, this, &PageCover::uncover);
     });
+    connect(page, &QWebEnginePage::lifecycleStateChanged, this, [this](QWebEnginePage::LifecycleState state) {
+        if (state == QWebEnginePage::LifecycleState::Discarded) packPicture();
+    });
 }
 
 void PageCover::rememberPicture() {
-    if (view_->isVisible() && !view_->size().isEmpty()) picture_ = view_->grab();
+    if (!view_->isVisible() || view_->size().isEmpty()) return;
+    picture_ = view_->grab();
+    packed_.clear();
+}
+
+void PageCover::packPicture() {
+    if (picture_.isNull()) return;
+    QBuffer buffer(&packed_);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture_.save(&buffer, "PNG")) {
+        qCInfo(lcBrowser) << "the page's last picture could not be packed; it is kept as it is";
+        packed_.clear();
+        return;
+    }
+    packedRatio_ = picture_.devicePixelRatio();
+    picture_ = QPixmap();
 }
 
 void PageCover::coverUntilLoaded() {
+    if (picture_.isNull() && !packed_.isEmpty()) {
+        if (!picture_.loadFromData(packed_, "PNG"))
+            qCInfo(lcBrowser)
+                << "the page's last picture could not be unpacked; the background shows instead";
+        picture_.setDevicePixelRatio(packedRatio_);
+        packed_.clear();
+    }
     // A picture of another size would show the page out of place: the background instead.
     setPixmap(picture_.size() == view_->size() ? picture_ : QPixmap());
     setGeometry(view_->geometry());
@@ -45,6 +71,7 @@ void PageCover::uncover() {
     hide();
     clear();
     picture_ = QPixmap();
+    packed_.clear();
 }
 
 }  // namespace velquist

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "FreedMemory.h"
 #include "HeldInputProbe.h"
 #include "LogCategories.h"
 
@@ -17,6 +18,9 @@ namespace {
 constexpr qint64 kRecheckMs = 30 * 1000;
 // How long the page has to say whether it holds the member's input.
 constexpr int kAskLimitMs = 5000;
+// After a discard, how long the engine takes to let go of what it held for the page's renderer (it does so
+// as the renderer's process ends) before the freed memory is handed back.
+constexpr int kReturnMemoryAfterMs = 3000;
 
 using State = QWebEnginePage::LifecycleState;
 
@@ -68,6 +72,8 @@ PageLifecycle::PageLifecycle(QWebEnginePage* page)
     connect(page, &QWebEnginePage::lifecycleStateChanged, this, [this](State state) {
         const State was = std::exchange(state_, state);
         if (was == State::Discarded && state == State::Active) emit restoring();
+        if (state == State::Discarded)
+            QTimer::singleShot(kReturnMemoryAfterMs, this, [] { returnFreedMemory(); });
     });
 }
 
