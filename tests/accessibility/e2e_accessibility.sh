@@ -50,7 +50,11 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 
-"$tools_dir/velquist-portal" --port "$port" --quit-after 300 >"$xsession_tmp/portal.log" 2>&1 &
+# No version list on it (an empty update folder, whatever channel the build made): the wizard's check has
+# one answer to look for.
+mkdir -p "$xsession_tmp/no-channel"
+"$tools_dir/velquist-portal" --port "$port" --update-root "$xsession_tmp/no-channel" --quit-after 300 \
+    >"$xsession_tmp/portal.log" 2>&1 &
 xsession_track $!
 wait_until 30 port_taken || { cat "$xsession_tmp/portal.log" >&2; fail "the demo portal did not start"; }
 

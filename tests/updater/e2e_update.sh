@@ -103,6 +103,10 @@ if [ "$server" = nginx ] || [ "$server" = nginx-gzip ]; then
     [ "$(id -u)" = 0 ] && user="user root;"
     sed -e "s|@USER@|$user|" -e "s|@WORK@|$work|g" -e "s|@PORT@|$port|" -e "s|@ROOT@|$chan|" -e "s|@GZIP@|$gzip|" \
         "$here/nginx.conf.in" >"$work/nginx.conf"
+    # Connections an earlier server on the port closed itself linger a minute (TIME-WAIT), and nginx will
+    # not bind the port while they do.
+    port_quiet() { [ -z "$(ss -Htan "( sport = :$port )" 2>/dev/null)" ]; }
+    wait_until 90 port_quiet || fail "connections on port $port never closed: $(ss -Htan "( sport = :$port )")"
     PATH="$PATH:/usr/sbin" timeout 170 nginx -p "$work" -c "$work/nginx.conf" >"$work/portal.log" 2>&1 &
 elif [ -x "$tools_dir/velquist-portal" ]; then
     "$tools_dir/velquist-portal" --port "$port" --update-root "$chan" --quit-after 170 >"$work/portal.log" 2>&1 &
